@@ -1,0 +1,32 @@
+#include "automation/Boundary.h"
+
+#include "automation/Orlekin.h"
+
+namespace orlekin {
+
+HRESULT FailWith(const std::exception& e) {
+  std::u16string text = FromAnsi(e.what(), CP_UTF8);
+  ICreateErrorInfo* create = nullptr;
+  if (SUCCEEDED(CreateErrorInfo(&create))) {
+    create->SetDescription(text.data());
+    IErrorInfo* info = nullptr;
+    if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
+      SetErrorInfo(0, info);
+      info->Release();
+    }
+    create->Release();
+  }
+  if (dynamic_cast<const NotImplementedError*>(&e)) return E_NOTIMPL;
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return E_OUTOFMEMORY;
+  return E_FAIL;
+}
+
+std::u16string Wide(BSTR s) { return s ? std::u16string(s, SysStringLen(s)) : std::u16string(); }
+
+std::string Ansi(BSTR s) { return ToAnsi(Wide(s)); }
+
+BSTR AllocBstr(std::u16string_view s) {
+  return SysAllocStringLen(s.data(), static_cast<UINT>(s.size()));
+}
+
+}  // namespace orlekin

@@ -1,0 +1,36 @@
+#include "automation/ClassFactory.h"
+
+#include <new>
+
+#include "automation/Orlekin.h"
+
+namespace orlekin {
+
+HRESULT TClassFactory::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (riid == IID_IUnknown || riid == IID_IClassFactory) {
+    *ppv = static_cast<IClassFactory*>(this);
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+
+HRESULT TClassFactory::CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppvObject) {
+  if (!ppvObject) return E_POINTER;
+  *ppvObject = nullptr;
+  if (pUnkOuter) return CLASS_E_NOAGGREGATION;
+  IUnknown* object = create_();
+  if (!object) return E_OUTOFMEMORY;
+  HRESULT hr = object->QueryInterface(riid, ppvObject);
+  object->Release();  // the caller's reference, if any, is the only one left
+  return hr;
+}
+
+HRESULT TClassFactory::LockServer(BOOL fLock) {
+  if (fLock) ++LockCount;
+  else --LockCount;
+  return S_OK;
+}
+
+}  // namespace orlekin

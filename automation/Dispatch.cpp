@@ -1,0 +1,123 @@
+#include "automation/Dispatch.h"
+
+#include <cstring>
+#include <string>
+
+#include "orlekin/TextApi.h"
+
+namespace orlekin {
+namespace {
+
+char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+bool SameName(const char16_t* wide, const char* ascii, size_t asciiLen) {
+  for (size_t i = 0; i < asciiLen; ++i) {
+    if (wide[i] == 0 || Lower(wide[i]) != Lower(static_cast<char16_t>(ascii[i]))) return false;
+  }
+  return wide[asciiLen] == 0;
+}
+
+const MemberEntry* FindByName(const MemberTable& table, const char16_t* name) {
+  for (const MemberEntry& e : table.entries)
+    if (SameName(name, e.name, std::strlen(e.name))) return &e;
+  return nullptr;
+}
+
+// The position of a parameter name in the member's list, or -1.
+DISPID FindParam(const MemberEntry& e, const char16_t* name) {
+  DISPID index = 0;
+  for (const char* p = e.paramNames; *p; ++index) {
+    const char* end = std::strchr(p, ',');
+    size_t len = end ? static_cast<size_t>(end - p) : std::strlen(p);
+    if (SameName(name, p, len)) return index;
+    p += len + (end ? 1 : 0);
+  }
+  return DISPID_UNKNOWN;
+}
+
+// The entry for a DISPID and call kind. A property put is asked for by the put flags; otherwise
+// a method is preferred, then a property get (callers often pass both flags).
+const MemberEntry* FindEntry(const MemberTable& table, DISPID id, WORD flags) {
+  const MemberEntry* method = nullptr;
+  const MemberEntry* get = nullptr;
+  const MemberEntry* put = nullptr;
+  for (const MemberEntry& e : table.entries) {
+    if (e.dispid != id) continue;
+    if (e.kind == MemberKind::Method) method = &e;
+    else if (e.kind == MemberKind::Get) get = &e;
+    else put = &e;
+  }
+  if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) return put;
+  if ((flags & DISPATCH_METHOD) && method) return method;
+  return (flags & DISPATCH_PROPERTYGET) ? get : nullptr;
+}
+
+void FillException(EXCEPINFO* info, HRESULT status, const MemberTable& table) {
+  if (!info) return;
+  std::memset(info, 0, sizeof *info);
+  info->scode = status;
+  IErrorInfo* error = nullptr;
+  BSTR description = nullptr;
+  BSTR source = nullptr;
+  if (GetErrorInfo(0, &error) == S_OK && error) {
+    error->GetDescription(&description);
+    error->GetSource(&source);
+    error->Release();
+  }
+  if (!source) {
+    std::u16string name = FromAnsi(std::string("Orlekin.") + (table.interfaceName + 1));
+    source = SysAllocStringLen(name.data(), static_cast<UINT>(name.size()));
+  }
+  info->bstrSource = source;
+  info->bstrDescription = description;
+}
+
+}  // namespace
+
+HRESULT DispatchGetIDsOfNames(const MemberTable& table, LPOLESTR* names, UINT count, DISPID* ids) {
+  if (!names || !ids || count == 0) return E_INVALIDARG;
+  for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
+  const MemberEntry* member = names[0] ? FindByName(table, names[0]) : nullptr;
+  if (!member) return DISP_E_UNKNOWNNAME;
+  ids[0] = member->dispid;
+  HRESULT hr = S_OK;
+  for (UINT i = 1; i < count; ++i) {
+    ids[i] = names[i] ? FindParam(*member, names[i]) : DISPID_UNKNOWN;
+    if (ids[i] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
+  }
+  return hr;
+}
+
+HRESULT DispatchInvoke(const MemberTable& table, IDispatch* self, DISPID id, WORD flags,
+                       DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) {
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  if (!params) params = &none;
+  const MemberEntry* entry = FindEntry(table, id, flags);
+  if (!entry) return DISP_E_MEMBERNOTFOUND;
+  bool isPut = entry->kind == MemberKind::Put;
+  if (params->cNamedArgs > 0 &&
+      !(isPut && params->cNamedArgs == 1 && params->rgdispidNamedArgs &&
+        params->rgdispidNamedArgs[0] == DISPID_PROPERTYPUT))
+    return DISP_E_NONAMEDARGS;
+  if (params->cArgs != entry->paramCount) return DISP_E_BADPARAMCOUNT;
+  if (params->cArgs > 0 && !params->rgvarg) return E_INVALIDARG;
+  VARIANT scratch;
+  VariantInit(&scratch);
+  VARIANT* out = result ? result : &scratch;
+  if (result) VariantInit(result);
+  SetErrorInfo(0, nullptr);
+  ThunkResult r = entry->thunk(self, InvokeArgs{params->rgvarg, params->cArgs}, out);
+  VariantClear(&scratch);
+  if (FAILED(r.coercion)) {
+    // Invoke numbers arguments as DISPPARAMS does, last one first.
+    if (argErr) *argErr = params->cArgs - 1 - r.badArg;
+    return DISP_E_TYPEMISMATCH;
+  }
+  if (FAILED(r.member)) {
+    FillException(excepInfo, r.member, table);
+    return DISP_E_EXCEPTION;
+  }
+  return S_OK;
+}
+
+}  // namespace orlekin

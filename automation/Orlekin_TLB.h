@@ -1,0 +1,37 @@
+// The type library's identities and the three dual interfaces, declared from their member lists
+// so that the vtable slot order is exactly the list order.
+#pragma once
+
+#include "orlekin/ComTypes.h"
+
+namespace orlekin {
+
+inline constexpr GUID LIBID_Orlekin = {0x055A46AB, 0xED39, 0x4D73, {0xB6, 0x9B, 0xDC, 0xC1, 0xBD, 0x32, 0x95, 0x25}};
+inline constexpr GUID CLSID_DataCtl = {0xCB9CA940, 0x0530, 0x4200, {0xA4, 0x1C, 0x1F, 0x4C, 0x2E, 0x5A, 0x59, 0x62}};
+inline constexpr GUID CLSID_FuncStorage = {0x0A0FCD3A, 0x761F, 0x466C, {0x9B, 0x3A, 0x16, 0xFC, 0x0B, 0xFF, 0xEB, 0x4E}};
+inline constexpr GUID CLSID_CodeSearch = {0x74D5CA2C, 0x3E73, 0x45F2, {0x9E, 0x88, 0x9F, 0x2C, 0xC6, 0x76, 0x43, 0x18}};
+inline constexpr GUID IID_IDataCtl = {0x32FD458E, 0x3761, 0x4B3D, {0xB4, 0x8F, 0x52, 0x27, 0xCA, 0x59, 0xCC, 0x41}};
+inline constexpr GUID IID_IFuncStorage = {0x3752A3FB, 0xA24F, 0x439E, {0xA7, 0x89, 0xF1, 0x43, 0x18, 0x3E, 0x89, 0x75}};
+inline constexpr GUID IID_ICodeSearch = {0x3AB9ABC7, 0xD3ED, 0x4ACB, {0xA1, 0x74, 0x2F, 0xF1, 0xA9, 0x34, 0xC5, 0x24}};
+
+#define ORL_MEMBER(slot, dispid, kind, name, cppName, params, names, hasResult) \
+  virtual HRESULT STDMETHODCALLTYPE cppName params = 0;
+
+class IDataCtl : public IDispatch {
+ public:
+#include "automation/IDataCtl.members"
+};
+
+class IFuncStorage : public IDispatch {
+ public:
+#include "automation/IFuncStorage.members"
+};
+
+class ICodeSearch : public IDispatch {
+ public:
+#include "automation/ICodeSearch.members"
+};
+
+#undef ORL_MEMBER
+
+}  // namespace orlekin

@@ -1,0 +1,31 @@
+/* Private-profile (INI) files with their Windows names and signatures. Section and key names
+   compare without regard to ASCII case (double-byte characters of the ANSI code page compare
+   exactly), blanks around names and values are trimmed, one pair of surrounding quotes is
+   removed from a value on read, the first of duplicate sections and keys wins, and comments
+   (";") and every other line are kept on write. A file name without '/' is taken from the
+   profile directory: the setting ORLEKIN_PROFILE_DIR, or when that is empty
+   $XDG_CONFIG_HOME/orlekin, or ~/.config/orlekin. A NULL file name is "win.ini" there. Writes
+   replace the file atomically. File names are 8-bit ANSI text. */
+#pragma once
+
+#include "orlekin/WinTypes.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+/* Copies the value (or lpDefault without its trailing blanks, "" for NULL) into the buffer and
+   returns its length; a value that does not fit is cut and the result is nSize - 1. A NULL
+   lpAppName lists the section names, a NULL lpKeyName the section's key names, each ended by a
+   NUL and the list by a second NUL (cut lists give nSize - 2). */
+ORLRT_API DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
+                                         LPSTR lpReturnedString, DWORD nSize,
+                                         LPCSTR lpFileName);
+/* Writes key=value, creating the file, section and key as needed. A NULL lpString deletes the
+   key, a NULL lpKeyName the whole section. Names or a value holding a line break are refused
+   (ERROR_INVALID_PARAMETER): they would change other lines of the file. FALSE + last error on
+   failure, the file unchanged. */
+ORLRT_API BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
+                                          LPCSTR lpFileName);
+#ifdef __cplusplus
+}
+#endif

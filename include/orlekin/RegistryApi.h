@@ -1,0 +1,52 @@
+/* The registry: keys with string values in one machine-wide store (a REGEDIT4 text file in the
+   directory of the setting ORLEKIN_REGISTRY_DIR). Names compare without regard to ASCII case.
+   Every write takes the store's lock, re-reads it and replaces the file atomically, so several
+   processes writing at once lose nothing. HKEY_CLASSES_ROOT is HKEY_LOCAL_MACHINE\Software\Classes. */
+#pragma once
+
+#include "orlekin/WinTypes.h"
+
+#define HKEY_CLASSES_ROOT ((HKEY)(ULONG_PTR)0x80000000)
+#define HKEY_CURRENT_USER ((HKEY)(ULONG_PTR)0x80000001)
+#define HKEY_LOCAL_MACHINE ((HKEY)(ULONG_PTR)0x80000002)
+
+#define REG_NONE 0
+#define REG_SZ 1
+#define REG_EXPAND_SZ 2
+#define REG_BINARY 3
+#define REG_DWORD 4
+
+#define REG_OPTION_NON_VOLATILE 0
+#define REG_CREATED_NEW_KEY 1
+#define REG_OPENED_EXISTING_KEY 2
+
+#define KEY_QUERY_VALUE 0x0001
+#define KEY_SET_VALUE 0x0002
+#define KEY_CREATE_SUB_KEY 0x0004
+#define KEY_READ 0x20019
+#define KEY_WRITE 0x20006
+#define KEY_ALL_ACCESS 0xF003F
+
+typedef DWORD REGSAM;
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+ORLRT_API LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lpClass,
+                               DWORD dwOptions, REGSAM samDesired, void* lpSecurityAttributes,
+                               HKEY* phkResult, LPDWORD lpdwDisposition);
+ORLRT_API LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired,
+                             HKEY* phkResult);
+ORLRT_API LONG RegCloseKey(HKEY hKey);
+ORLRT_API LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType,
+                              const BYTE* lpData, DWORD cbData);
+ORLRT_API LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved,
+                                LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData);
+ORLRT_API LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName);
+/* Deletes a key that has no subkeys (ERROR_ACCESS_DENIED otherwise, as on Windows). */
+ORLRT_API LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey);
+/* Deletes a key with all its subkeys and values. */
+ORLRT_API LONG RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey);
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,36 @@
+/* Conversions between 8-bit code-page text and UTF-16, with their Windows names and signatures.
+   CP_ACP is the code page of the setting ORLEKIN_CODEPAGE (default 936, GBK with 0x80 = euro).
+   A character that the target code page cannot represent becomes '?'. */
+#pragma once
+
+#include "orlekin/ComTypes.h"
+
+#define CP_ACP 0
+#define CP_UTF8 65001
+#define MB_ERR_INVALID_CHARS 0x00000008
+#define WC_NO_BEST_FIT_CHARS 0x00000400
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+ORLRT_API UINT GetACP(void);
+ORLRT_API int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr,
+                                  int cbMultiByte, OLECHAR* lpWideCharStr, int cchWideChar);
+ORLRT_API int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, const OLECHAR* lpWideCharStr,
+                                  int cchWideChar, LPSTR lpMultiByteStr, int cbMultiByte,
+                                  LPCSTR lpDefaultChar, BOOL* lpUsedDefaultChar);
+#ifdef __cplusplus
+}
+#endif
+
+#ifdef __cplusplus
+#include <string>
+#include <string_view>
+
+namespace orlekin {
+// The one pair of conversions between wide text and 8-bit text of a code page (default: the
+// ANSI code page). Unrepresentable characters become '?'.
+ORLRT_API std::string ToAnsi(std::u16string_view wide, UINT codePage = CP_ACP);
+ORLRT_API std::u16string FromAnsi(std::string_view bytes, UINT codePage = CP_ACP);
+}  // namespace orlekin
+#endif

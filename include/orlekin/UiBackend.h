@@ -1,0 +1,98 @@
+// The UI backend: everything the library shows on the screen goes through one of two
+// implementations, FLTK (real windows on an X display) or headless (records what would be shown
+// and answers from a queue; the default without a display and in tests). MessageBoxA
+// (orlekin/WindowApi.h) is the Windows-named way in for message boxes.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "orlekin/WinTypes.h"
+
+namespace orlekin {
+
+// One message box as the caller asked for it. Caption and text are 8-bit ANSI text.
+struct MessageBoxRequest {
+  std::string caption;
+  std::string text;
+  UINT style = 0;
+};
+
+enum class BoxIcon { NoIcon, Error, Question, Warning, Information };
+
+// What a style value puts on the screen and which keys answer, shared by both backends so that
+// a headless run answers exactly as a person could.
+struct MessageBoxLayout {
+  std::vector<int> buttons;  // ID* values in display order
+  int defaultButton = 0;     // answered by Enter
+  int escapeAnswer = 0;      // answered by Escape or by closing the window; 0: neither works
+  BoxIcon icon = BoxIcon::NoIcon;
+  bool systemModal = false;  // stays above every window, not only the application's
+};
+
+// Layout of an MB_* style value; an MB_DEFBUTTONn beyond the last button selects the first.
+// Throws std::runtime_error for a button set that does not exist (7 to 15).
+ORLRT_API MessageBoxLayout LayoutOfMessageBox(UINT style);
+
+class UiBackend {
+ public:
+  virtual ~UiBackend() = default;
+
+  // Shows a modal box on the calling thread and returns the ID* of the button chosen. Throws
+  // std::runtime_error when the box cannot be shown.
+  virtual int ShowMessageBox(const MessageBoxRequest& box) = 0;
+
+  // Handles the events already waiting for the UI thread (painting, input, timers) and returns
+  // without waiting for new ones.
+  virtual void ProcessPendingEvents() = 0;
+};
+
+// The headless backend. Every box is recorded and passed to the observer (the host tool prints
+// it); the answer is the next queued one, or without one the box's "No" button when it has one,
+// else its Escape answer, else its first button. A queued answer that is not a button of the
+// box makes the box fail (the answer is used up), so a script that expected another box shows.
+class ORLRT_API HeadlessUi final : public UiBackend {
+ public:
+  struct ShownBox {
+    MessageBoxRequest box;
+    int answer = 0;  // 0 when the box failed
+  };
+  using BoxObserver = std::function<void(const MessageBoxRequest&)>;
+
+  int ShowMessageBox(const MessageBoxRequest& box) override;
+  // Runs the posted events in order, including those that the events post themselves.
+  void ProcessPendingEvents() override;
+
+  void QueueAnswer(int id);
+  void PostEvent(std::function<void()> event);
+  void SetObserver(BoxObserver observer);
+  const std::vector<ShownBox>& Shown() const { return shown_; }
+  size_t QueuedAnswers() const { return answers_.size(); }
+  // Forgets recorded boxes, queued answers, pending events and the observer.
+  void Reset();
+
+ private:
+  std::vector<ShownBox> shown_;
+  std::deque<int> answers_;
+  std::deque<std::function<void()>> events_;
+  BoxObserver observer_;
+};
+
+// The one headless backend of the process (the library and the host share it).
+ORLRT_API HeadlessUi& HeadlessBackend();
+
+// The backend named by the setting ORLEKIN_UI: "headless", "fltk", or empty for FLTK when
+// DISPLAY names an X display that opens, else headless. Read on every call. Throws
+// std::runtime_error for another value, or for "fltk" when no display opens.
+ORLRT_API UiBackend& CurrentUi();
+
+// Why the last MessageBoxA of this thread returned 0 (UTF-8), for the caller's error text.
+ORLRT_API std::string LastMessageBoxFailure();
+
+// The application's name as its own boxes show it: the host executable's base name without
+// extension, 8-bit ANSI text.
+ORLRT_API std::string ApplicationTitle();
+
+}  // namespace orlekin

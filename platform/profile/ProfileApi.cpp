@@ -1,0 +1,159 @@
+#include "orlekin/ProfileApi.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "orlekin/Files.h"
+#include "orlekin/Settings.h"
+#include "orlekin/TextApi.h"
+#include "platform/profile/ProfileFile.h"
+
+namespace orlekin {
+namespace {
+
+// The place of names without a directory (on Windows, the Windows directory): a per-user
+// configuration directory unless the setting names one.
+std::string ProfileDirectory() {
+  std::string dir = GetSetting(Setting::ProfileDir);
+  if (!dir.empty()) return dir;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
+    return std::string(xdg) + "/orlekin";
+  if (const char* home = std::getenv("HOME"); home && home[0] != '\0')
+    return std::string(home) + "/.config/orlekin";
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
+    return std::string(pw->pw_dir) + "/.config/orlekin";
+  throw std::runtime_error("no profile directory: set ORLEKIN_PROFILE_DIR");
+}
+
+struct ProfilePath {
+  std::string os;          // the operating system's path of the file
+  bool inProfileDirectory;
+};
+
+ProfilePath ResolveProfilePath(LPCSTR fileName) {
+  std::string name = fileName ? fileName : "win.ini";
+  if (name.find('/') != std::string::npos) return {OsPathFromAnsi(name), false};
+  return {ProfileDirectory() + "/" + OsPathFromAnsi(name), true};
+}
+
+std::optional<std::string> ReadProfileText(const std::string& osPath) {
+  try {
+    return ReadWholeFile(osPath);
+  } catch (const std::exception&) {
+    // Like a missing file: reads give their defaults, as the profile functions promise.
+    return std::nullopt;
+  }
+}
+
+DWORD CopyString(std::string_view s, LPSTR buffer, DWORD size) {
+  DWORD n = s.size() < size ? static_cast<DWORD>(s.size()) : size - 1;
+  std::memcpy(buffer, s.data(), n);
+  buffer[n] = '\0';
+  return n;
+}
+
+// Each name ended by NUL, the list by one more NUL; a list that does not fit is cut inside
+// its last name so that both NULs still fit.
+DWORD CopyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size) {
+  if (size < 2) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  DWORD at = 0;
+  for (const std::string& name : names) {
+    if (at + name.size() + 2 > size) {
+      DWORD n = size - 2 - at;
+      std::memcpy(buffer + at, name.data(), n);
+      buffer[size - 2] = buffer[size - 1] = '\0';
+      return size - 2;
+    }
+    std::memcpy(buffer + at, name.data(), name.size());
+    at += static_cast<DWORD>(name.size());
+    buffer[at++] = '\0';
+  }
+  buffer[at] = '\0';
+  if (at == 0) buffer[1] = '\0';
+  return at;
+}
+
+bool HasLineBreak(LPCSTR s) { return s && std::strpbrk(s, "\r\n") != nullptr; }
+
+// The Windows code that best says why a write failed, judged after the fact.
+DWORD WriteFailureCode(const std::string& osPath) {
+  struct stat st;
+  std::string dir = std::filesystem::path(osPath).parent_path().string();
+  if (!dir.empty() && (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+    return ERROR_PATH_NOT_FOUND;
+  return ERROR_ACCESS_DENIED;
+}
+
+}  // namespace
+}  // namespace orlekin
+
+using namespace orlekin;
+
+extern "C" {
+
+DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
+                               LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName) {
+  if (!lpReturnedString || nSize == 0) return 0;
+  std::optional<std::string> text;
+  try {
+    text = ReadProfileText(ResolveProfilePath(lpFileName).os);
+  } catch (const std::exception&) {
+    // No profile directory: nothing can be there.
+  }
+  SetLastError(text ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+  ProfileFile file(text.value_or(std::string()), GetACP());
+  if (!lpAppName) return CopyList(file.SectionNames(), lpReturnedString, nSize);
+  if (!lpKeyName) return CopyList(file.KeyNames(lpAppName), lpReturnedString, nSize);
+  if (std::optional<std::string> value = file.Value(lpAppName, lpKeyName))
+    return CopyString(*value, lpReturnedString, nSize);
+  std::string_view fallback = lpDefault ? lpDefault : "";
+  while (!fallback.empty() && fallback.back() == ' ') fallback.remove_suffix(1);
+  return CopyString(fallback, lpReturnedString, nSize);
+}
+
+BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
+                                LPCSTR lpFileName) {
+  if (!lpAppName || HasLineBreak(lpAppName) || HasLineBreak(lpKeyName) ||
+      HasLineBreak(lpString)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::string osPath;
+  try {
+    ProfilePath path = ResolveProfilePath(lpFileName);
+    osPath = path.os;
+    if (path.inProfileDirectory)
+      std::filesystem::create_directories(std::filesystem::path(osPath).parent_path());
+    std::optional<std::string> text = ReadWholeFile(osPath);
+    ProfileFile file(text.value_or(std::string()), GetACP());
+    if (!lpKeyName)
+      file.EraseSection(lpAppName);
+    else if (!lpString)
+      file.EraseKey(lpAppName, lpKeyName);
+    else
+      file.SetValue(lpAppName, lpKeyName, lpString);
+    // A value is always written (so an unwritable file fails as it should); a deletion that
+    // changes nothing leaves the file, or its absence, alone.
+    if ((lpKeyName && lpString) || file.Text() != text.value_or(std::string()))
+      ReplaceFileAtomically(osPath, file.Text());
+  } catch (const std::exception&) {
+    SetLastError(osPath.empty() ? ERROR_PATH_NOT_FOUND : WriteFailureCode(osPath));
+    return FALSE;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+}  // extern "C"

@@ -1,0 +1,181 @@
+// 8-bit code-page text <-> UTF-16 through glibc iconv. Characters that do not convert become
+// '?', as the Windows functions do with their default character.
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "orlekin/Settings.h"
+#include "orlekin/TextApi.h"
+
+namespace {
+
+std::string IconvName(UINT cp) {
+  switch (cp) {
+    case CP_UTF8: return "UTF-8";
+    case 936: return "CP936";
+    case 20127: return "ASCII";
+    case 28591: return "ISO-8859-1";
+    default: return "CP" + std::to_string(cp);
+  }
+}
+
+UINT Resolve(UINT cp) { return cp == CP_ACP ? GetACP() : cp; }
+
+// One iconv descriptor per code page and direction for each thread, opened on first use.
+iconv_t Converter(UINT cp, bool toWide) {
+  thread_local std::map<std::pair<UINT, bool>, iconv_t> cache;
+  auto key = std::make_pair(cp, toWide);
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  std::string name = IconvName(cp);
+  iconv_t cd = toWide ? iconv_open("UTF-16LE", name.c_str()) : iconv_open(name.c_str(), "UTF-16LE");
+  if (cd != reinterpret_cast<iconv_t>(-1)) cache.emplace(key, cd);
+  return cd;
+}
+
+// Runs iconv over the whole input; each unconvertible unit (of `unit` bytes) becomes `bad`.
+bool ConvertAll(iconv_t cd, const char* in, size_t inLen, size_t unit, const std::string& bad,
+                std::string* out, bool* replaced) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  out->clear();
+  char buf[4096];
+  char* src = const_cast<char*>(in);
+  size_t left = inLen;
+  while (left > 0) {
+    char* dst = buf;
+    size_t room = sizeof buf;
+    size_t r = iconv(cd, &src, &left, &dst, &room);
+    out->append(buf, dst - buf);
+    if (r != static_cast<size_t>(-1)) continue;
+    if (errno == E2BIG) continue;
+    if (errno != EILSEQ && errno != EINVAL) return false;
+    // Skip one unit; a UTF-16 surrogate pair counts as one character.
+    size_t skip = unit;
+    if (unit == 2 && left >= 4) {
+      uint16_t hi = static_cast<uint8_t>(src[0]) | static_cast<uint8_t>(src[1]) << 8;
+      uint16_t lo = static_cast<uint8_t>(src[2]) | static_cast<uint8_t>(src[3]) << 8;
+      if (hi >= 0xD800 && hi < 0xDC00 && lo >= 0xDC00 && lo < 0xE000) skip = 4;
+    }
+    skip = skip < left ? skip : left;
+    src += skip;
+    left -= skip;
+    out->append(bad);
+    *replaced = true;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  char* dst = buf;
+  size_t room = sizeof buf;
+  iconv(cd, nullptr, nullptr, &dst, &room);
+  out->append(buf, dst - buf);
+  return true;
+}
+
+template <class T>
+int CopyOut(const T* data, size_t n, T* dest, int capacity) {
+  if (n > static_cast<size_t>(INT32_MAX)) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+  if (capacity == 0) return static_cast<int>(n);
+  if (static_cast<size_t>(capacity) < n) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  if (n) std::memcpy(dest, data, n * sizeof(T));
+  return static_cast<int>(n);
+}
+
+}  // namespace
+
+extern "C" {
+
+UINT GetACP(void) {
+  std::string text = orlekin::GetSetting(orlekin::Setting::CodePage);
+  char* end = nullptr;
+  unsigned long cp = std::strtoul(text.c_str(), &end, 10);
+  if (text.empty() || *end != 0 || cp == 0 || cp > 65535) return 936;
+  return static_cast<UINT>(cp);
+}
+
+int MultiByteToWideChar(UINT CodePage, DWORD, LPCSTR lpMultiByteStr, int cbMultiByte,
+                        OLECHAR* lpWideCharStr, int cchWideChar) {
+  if (!lpMultiByteStr || cbMultiByte == 0 || cchWideChar < 0 || (cchWideChar > 0 && !lpWideCharStr)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  size_t len = cbMultiByte < 0 ? std::strlen(lpMultiByteStr) + 1 : static_cast<size_t>(cbMultiByte);
+  iconv_t cd = Converter(Resolve(CodePage), true);
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::string wide;
+  bool replaced = false;
+  if (!ConvertAll(cd, lpMultiByteStr, len, 1, std::string("?\0", 2), &wide, &replaced)) {
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return 0;
+  }
+  std::u16string units(wide.size() / 2, u'\0');
+  std::memcpy(units.data(), wide.data(), units.size() * 2);
+  return CopyOut(units.data(), units.size(), lpWideCharStr, cchWideChar);
+}
+
+int WideCharToMultiByte(UINT CodePage, DWORD, const OLECHAR* lpWideCharStr, int cchWideChar,
+                        LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
+                        BOOL* lpUsedDefaultChar) {
+  if (!lpWideCharStr || cchWideChar == 0 || cbMultiByte < 0 || (cbMultiByte > 0 && !lpMultiByteStr)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  size_t len = 0;
+  if (cchWideChar < 0) {
+    while (lpWideCharStr[len]) ++len;
+    ++len;
+  } else {
+    len = static_cast<size_t>(cchWideChar);
+  }
+  iconv_t cd = Converter(Resolve(CodePage), false);
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::string bytes;
+  bool replaced = false;
+  std::string bad = lpDefaultChar ? std::string(lpDefaultChar) : std::string("?");
+  if (!ConvertAll(cd, reinterpret_cast<const char*>(lpWideCharStr), len * 2, 2, bad, &bytes,
+                  &replaced)) {
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return 0;
+  }
+  if (lpUsedDefaultChar) *lpUsedDefaultChar = replaced ? TRUE : FALSE;
+  return CopyOut(bytes.data(), bytes.size(), lpMultiByteStr, cbMultiByte);
+}
+
+}  // extern "C"
+
+namespace orlekin {
+
+std::string ToAnsi(std::u16string_view wide, UINT codePage) {
+  if (wide.empty()) return {};
+  int n = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
+                      nullptr, nullptr);
+  return out;
+}
+
+std::u16string FromAnsi(std::string_view bytes, UINT codePage) {
+  if (bytes.empty()) return {};
+  int n = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  std::u16string out(static_cast<size_t>(n), u'\0');
+  MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
+  return out;
+}
+
+}  // namespace orlekin

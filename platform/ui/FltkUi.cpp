@@ -1,0 +1,74 @@
+#include "platform/ui/FltkUi.h"
+
+#include <FL/Fl.H>
+#include <FL/x.H>
+#include <fontconfig/fontconfig.h>
+
+#include <string>
+
+#include "orlekin/TextApi.h"
+#include "platform/ui/FltkMessageBox.h"
+
+namespace orlekin {
+namespace {
+
+// FLTK draws a whole string in one font without fallback, so its default sans face shows
+// Chinese as boxes. Ask fontconfig for the sans face it prefers for Chinese and use it for
+// FLTK's standard face. Returns the family name, empty when none is installed.
+std::string ChineseSansFamily() {
+  std::string family;
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans:lang=zh-cn"));
+  if (!pattern) return family;
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcLangSet* langs = nullptr;
+  FcChar8* name = nullptr;
+  if (match && FcPatternGetLangSet(match, FC_LANG, 0, &langs) == FcResultMatch &&
+      FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("zh-cn")) == FcLangEqual &&
+      FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch) {
+    family = reinterpret_cast<const char*>(name);
+  }
+  if (match) FcPatternDestroy(match);
+  FcPatternDestroy(pattern);
+  return family;
+}
+
+class FltkUi final : public UiBackend {
+ public:
+  FltkUi() {
+    fl_open_display();
+    const std::string family = ChineseSansFamily();
+    if (!family.empty()) {
+      // FLTK reads the first character of a face name as its style: ' ' plain, 'B' bold.
+      regular_ = " " + family;
+      bold_ = "B" + family;
+      Fl::set_font(FL_HELVETICA, regular_.c_str());
+      Fl::set_font(FL_HELVETICA_BOLD, bold_.c_str());
+    }
+  }
+
+  int ShowMessageBox(const MessageBoxRequest& box) override {
+    const MessageBoxLayout layout = LayoutOfMessageBox(box.style);
+    return RunFltkMessageBox(Utf8(box.caption), Utf8(box.text), layout);
+  }
+
+  void ProcessPendingEvents() override { Fl::check(); }
+
+ private:
+  static std::string Utf8(const std::string& ansi) { return ToAnsi(FromAnsi(ansi), CP_UTF8); }
+
+  // FLTK keeps the pointers given to set_font.
+  std::string regular_;
+  std::string bold_;
+};
+
+}  // namespace
+
+UiBackend& FltkBackend() {
+  static FltkUi backend;
+  return backend;
+}
+
+}  // namespace orlekin

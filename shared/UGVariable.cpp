@@ -1,0 +1,48 @@
+#include "shared/UGVariable.h"
+
+#include "orlekin/ComApi.h"
+#include "orlekin/Files.h"
+#include "orlekin/Settings.h"
+#include "orlekin/TextApi.h"
+
+namespace orlekin {
+namespace {
+
+TSharedState state;
+
+// The directory of the host process's executable (not of this library), or the setting that
+// overrides it, always with a trailing separator.
+std::string ComputeHostDir() {
+  std::string dir = GetSetting(Setting::HostDir);
+  if (dir.empty()) {
+    char path[4096];
+    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    dir.assign(path, n < sizeof path ? n : 0);
+    size_t slash = dir.rfind('/');
+    dir = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
+  } else {
+    dir = AnsiFromOsPath(dir);
+  }
+  if (!dir.empty() && dir.back() != '/') dir.push_back('/');
+  return dir;
+}
+
+}  // namespace
+
+TSharedState& SharedState() { return state; }
+const std::string& HostDir() { return state.HostDir; }
+
+void InitSharedState() {
+  ReleaseSharedState();
+  state = TSharedState{};
+  VariantInit(&state.RightList);
+  state.PassWord = FromAnsi(GetSetting(Setting::DefaultPassWord), CP_UTF8);
+  state.HostDir = ComputeHostDir();
+}
+
+void ReleaseSharedState() {
+  VariantClear(&state.RightList);
+  state.ParamList.reset();
+}
+
+}  // namespace orlekin
