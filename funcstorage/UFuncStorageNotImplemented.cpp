@@ -21,8 +21,6 @@ HRESULT TFuncStorage::get_ComputerIP(BSTR* Value) { return NotImplemented("Compu
 HRESULT TFuncStorage::CheckFileVer(BSTR, BSTR* Value) { return NotImplemented("CheckFileVer", Value); }
 HRESULT TFuncStorage::ShowHint(BSTR) { return NotImplemented("ShowHint"); }
 HRESULT TFuncStorage::OpenHelp(BSTR, BSTR) { return NotImplemented("OpenHelp"); }
-HRESULT TFuncStorage::GetPYM(BSTR, BSTR* Value) { return NotImplemented("GetPYM", Value); }
-HRESULT TFuncStorage::GetWBM(BSTR, BSTR* Value) { return NotImplemented("GetWBM", Value); }
 HRESULT TFuncStorage::put_N(BSTR, BSTR, BSTR, BSTR* Value) { return NotImplemented("N", Value); }
 HRESULT TFuncStorage::get_GetSRM(BSTR* Value) { return NotImplemented("GetSRM", Value); }
 HRESULT TFuncStorage::get_GetSRF(BSTR* Value) { return NotImplemented("GetSRF", Value); }
@@ -41,7 +39,6 @@ HRESULT TFuncStorage::AppendZero(BSTR, LONG, BSTR* Value) { return NotImplemente
 HRESULT TFuncStorage::IsNumeric(BSTR, LONG* Value) { return NotImplemented("IsNumeric", Value); }
 HRESULT TFuncStorage::DESEncode(BSTR, BSTR, BSTR* Value) { return NotImplemented("DESEncode", Value); }
 HRESULT TFuncStorage::DESDecode(BSTR, BSTR, BSTR* Value) { return NotImplemented("DESDecode", Value); }
-HRESULT TFuncStorage::GetHeadCode(BSTR, BSTR, BSTR* CodeValue) { return NotImplemented("GetHeadCode", CodeValue); }
 HRESULT TFuncStorage::get_HelpFile(BSTR* HelpFile) { return NotImplemented("HelpFile", HelpFile); }
 HRESULT TFuncStorage::MidString(BSTR, BSTR, BSTR, BSTR* Value) { return NotImplemented("MidString", Value); }
 HRESULT TFuncStorage::EncrypStringKey(BSTR, BSTR* Value) { return NotImplemented("EncrypStringKey", Value); }
