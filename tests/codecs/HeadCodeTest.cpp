@@ -48,21 +48,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GetHeadCodeBytesTest, LeadByteTakesTheNextByteWithIt) {
   const std::string zhong = GbkFromUtf8("中");
-  // 0x80 (the euro sign of code page 936) swallows the "A" after it and adds nothing.
-  EXPECT_EQ(GetHeadCode("\x80"
-                        "A" +
-                            zhong,
-                        "SPELL"),
-            "Z");
+  // 0x80 (the euro sign of code page 936) takes the "A" (0x41) after it and adds nothing.
+  EXPECT_EQ(GetHeadCode("\x80\x41" + zhong, "SPELL"), "Z");
   EXPECT_EQ(GetHeadCode("a\x80", "SPELL"), "A");
   // A lead byte at the end has no partner.
   EXPECT_EQ(GetHeadCode(zhong + "\xD6", "SPELL"), "Z");
   // A lead byte pairs with whatever follows, even an ASCII byte.
-  EXPECT_EQ(GetHeadCode("\xD6"
-                        "A" +
-                            zhong,
-                        "WBX"),
-            "K");
+  EXPECT_EQ(GetHeadCode("\xD6\x41" + zhong, "WBX"), "K");
 }
 
 TEST(HeadCodeIndexTest, ReadsLinesAsTheTableScanDoes) {
