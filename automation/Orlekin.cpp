@@ -26,20 +26,22 @@ IUnknown* Create() {
 // The table DllGetClassObject searches, filled at load in this order.
 std::array<std::optional<TClassFactory>, 3> factories;
 
-__attribute__((constructor)) void LibraryLoad() {
-  InitSharedState();
-  factories[0].emplace(CLSID_FuncStorage, &Create<TFuncStorage>);
-  factories[1].emplace(CLSID_DataCtl, &Create<TDataCtl>);
-  factories[2].emplace(CLSID_CodeSearch, &Create<TCodeSearch>);
-}
-
-__attribute__((destructor)) void LibraryUnload() { ReleaseSharedState(); }
+// Load: the shared state first, then the class factories; unload releases the shared values.
+struct LibraryLifetime {
+  LibraryLifetime() {
+    InitSharedState();
+    factories[0].emplace(CLSID_FuncStorage, &Create<TFuncStorage>);
+    factories[1].emplace(CLSID_DataCtl, &Create<TDataCtl>);
+    factories[2].emplace(CLSID_CodeSearch, &Create<TCodeSearch>);
+  }
+  ~LibraryLifetime() { ReleaseSharedState(); }
+} lifetime;
 
 // The library file's full path, with every link and relative part resolved.
 std::string LibraryPath() {
   HMODULE self = nullptr;
   if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          reinterpret_cast<LPCSTR>(&LibraryLoad), &self))
+                          reinterpret_cast<LPCSTR>(&lifetime), &self))
     throw std::runtime_error("cannot find the library's own module");
   char path[4096];
   DWORD n = GetModuleFileNameA(self, path, sizeof path);

@@ -8,8 +8,6 @@
 namespace orlekin {
 namespace {
 
-TSharedState state;
-
 // The directory of the host process's executable (not of this library), or the setting that
 // overrides it, always with a trailing separator.
 std::string ComputeHostDir() {
@@ -29,10 +27,15 @@ std::string ComputeHostDir() {
 
 }  // namespace
 
-TSharedState& SharedState() { return state; }
-const std::string& HostDir() { return state.HostDir; }
+TSharedState& SharedState() {
+  static TSharedState state;
+  return state;
+}
+
+const std::string& HostDir() { return SharedState().HostDir; }
 
 void InitSharedState() {
+  TSharedState& state = SharedState();
   ReleaseSharedState();
   state = TSharedState{};
   VariantInit(&state.RightList);
@@ -41,6 +44,7 @@ void InitSharedState() {
 }
 
 void ReleaseSharedState() {
+  TSharedState& state = SharedState();
   VariantClear(&state.RightList);
   state.ParamList.reset();
 }

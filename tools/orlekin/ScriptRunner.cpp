@@ -1,0 +1,212 @@
+#include "tools/orlekin/ScriptRunner.h"
+
+#include <stdexcept>
+
+#include "orlekin/TextApi.h"
+
+namespace orlekin::host {
+namespace {
+
+std::string Utf8(const std::u16string& s) { return ToAnsi(s, CP_UTF8); }
+
+class SyntaxError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+void RequireBare(const Token& t, const char* what) {
+  if (t.isReference || t.isQuoted) throw SyntaxError(std::string(what) + " must be a bare word");
+}
+
+std::u16string FormatArray(const VARIANT& value) {
+  SAFEARRAY* psa = value.parray;
+  LONG lo = 0, hi = -1;
+  if (psa && SafeArrayGetDim(psa) == 1) {
+    SafeArrayGetLBound(psa, 1, &lo);
+    SafeArrayGetUBound(psa, 1, &hi);
+  }
+  LONG count = hi - lo + 1;
+  if ((value.vt & VT_TYPEMASK) != VT_VARIANT)
+    return u"<array of " + FromAnsi(std::to_string(count)) + u">";
+  std::u16string text = u"{";
+  for (LONG i = lo; i <= hi; ++i) {
+    Variant element;
+    SafeArrayGetElement(psa, &i, element.get());
+    if (i > lo) text += u",";
+    text += FormatResult(*element.get());
+  }
+  return text + u"}";
+}
+
+}  // namespace
+
+const ScriptRunner::Command ScriptRunner::kCommands[] = {
+    {"new", 2, 2, &ScriptRunner::New},
+    {"release", 1, 1, &ScriptRunner::Release},
+    {"call", 2, SIZE_MAX, &ScriptRunner::Call},
+    {"put", 3, SIZE_MAX, &ScriptRunner::Put},
+    {"keep", 3, SIZE_MAX, &ScriptRunner::KeepCommand},
+    {"dump", 1, 1, &ScriptRunner::Dump},
+    {"answer", 1, 1, &ScriptRunner::Answer},
+};
+
+std::u16string FormatResult(const VARIANT& value) {
+  if (value.vt == VT_EMPTY) return u"ok";
+  if (value.vt == VT_NULL) return u"\\N";
+  if (value.vt & VT_ARRAY) return FormatArray(value);
+  Variant text;
+  if (FAILED(VariantChangeType(text.get(), &value, VARIANT_ALPHABOOL, VT_BSTR)))
+    return u"<value of type " + FromAnsi(std::to_string(value.vt)) + u">";
+  BSTR b = text.get()->bstrVal;
+  return b ? std::u16string(b, SysStringLen(b)) : std::u16string();
+}
+
+std::string EscapeLine(const std::u16string& text) {
+  std::string utf8 = Utf8(text);
+  std::string out;
+  out.reserve(utf8.size());
+  for (char c : utf8) {
+    switch (c) {
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\\': out += "\\\\"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
+
+ScriptRunner::ScriptRunner(std::ostream& out) : out_(out) {}
+
+ScriptRunner::~ScriptRunner() {
+  kept_.clear();
+  for (auto& [name, object] : objects_) object->Release();
+}
+
+void ScriptRunner::Emit(const std::u16string& text) { out_ << EscapeLine(text) << '\n' << std::flush; }
+void ScriptRunner::EmitUtf8(const std::string& text) { Emit(FromAnsi(text, CP_UTF8)); }
+void ScriptRunner::Keep(const std::u16string& name, const Variant& value) { kept_[name] = value; }
+
+int ScriptRunner::Run(std::istream& in) {
+  int status = 0;
+  std::string line;
+  for (size_t lineNo = 1; std::getline(in, line); ++lineNo) {
+    size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == '#') continue;
+    try {
+      Tokens tokens;
+      try {
+        tokens = TokenizeLine(line);
+      } catch (const std::invalid_argument& e) {
+        throw SyntaxError(e.what());
+      }
+      RequireBare(tokens[0], "a command");
+      std::string word = Utf8(tokens[0].text);
+      const Command* command = nullptr;
+      for (const Command& c : kCommands)
+        if (word == c.name) command = &c;
+      if (!command) throw SyntaxError("unknown command " + word);
+      Tokens args(tokens.begin() + 1, tokens.end());
+      if (args.size() < command->minArgs || args.size() > command->maxArgs)
+        throw SyntaxError("wrong number of words for " + word);
+      (this->*command->run)(args);
+    } catch (const SyntaxError& e) {
+      EmitUtf8("ERROR: syntax error on line " + std::to_string(lineNo) + ": " + e.what());
+      status = 2;
+    } catch (const std::exception& e) {
+      EmitUtf8(std::string("ERROR: ") + e.what());
+    }
+  }
+  return status;
+}
+
+IDispatch* ScriptRunner::Object(const Token& name) {
+  RequireBare(name, "an object name");
+  auto it = objects_.find(name.text);
+  if (it == objects_.end()) throw std::runtime_error("no object named " + Utf8(name.text));
+  return it->second;
+}
+
+std::vector<Variant> ScriptRunner::Arguments(const Tokens& args, size_t first) {
+  std::vector<Variant> values;
+  for (size_t i = first; i < args.size(); ++i) {
+    if (!args[i].isReference) {
+      values.emplace_back(args[i].text);
+      continue;
+    }
+    auto it = kept_.find(args[i].text);
+    if (it == kept_.end()) throw std::runtime_error("no kept value $" + Utf8(args[i].text));
+    values.push_back(it->second);
+  }
+  return values;
+}
+
+Variant ScriptRunner::CallMember(const Tokens& args, size_t memberIndex, CallKind kind) {
+  IDispatch* object = Object(args[memberIndex - 1]);
+  RequireBare(args[memberIndex], "a member name");
+  std::vector<Variant> values = Arguments(args, memberIndex + 1);
+  return InvokeByName(object, args[memberIndex].text, kind, values);
+}
+
+void ScriptRunner::New(const Tokens& args) {
+  RequireBare(args[0], "an object name");
+  CLSID clsid;
+  std::u16string progId = args[1].text;
+  HRESULT hr = CLSIDFromProgID(progId.c_str(), &clsid);
+  IDispatch* object = nullptr;
+  if (SUCCEEDED(hr))
+    hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                          reinterpret_cast<void**>(&object));
+  if (FAILED(hr)) {
+    std::string why = StatusText(hr);
+    IErrorInfo* info = nullptr;
+    if (GetErrorInfo(0, &info) == S_OK && info) {
+      BSTR description = nullptr;
+      info->GetDescription(&description);
+      if (description && *description) why += ": " + Utf8(description);
+      SysFreeString(description);
+      info->Release();
+    }
+    throw std::runtime_error("cannot create " + Utf8(progId) + ": " + why);
+  }
+  auto& slot = objects_[args[0].text];
+  if (slot) slot->Release();
+  slot = object;
+  EmitUtf8("ok");
+}
+
+void ScriptRunner::Release(const Tokens& args) {
+  IDispatch* object = Object(args[0]);
+  object->Release();
+  objects_.erase(args[0].text);
+  EmitUtf8("ok");
+}
+
+void ScriptRunner::Call(const Tokens& args) {
+  Emit(FormatResult(*CallMember(args, 1, CallKind::MethodOrGet).get()));
+}
+
+void ScriptRunner::Put(const Tokens& args) {
+  Emit(FormatResult(*CallMember(args, 1, CallKind::Put).get()));
+}
+
+void ScriptRunner::KeepCommand(const Tokens& args) {
+  if (!args[0].isReference) throw SyntaxError("keep needs a $NAME first");
+  Keep(args[0].text, CallMember(args, 2, CallKind::MethodOrGet));
+  EmitUtf8("ok");
+}
+
+void ScriptRunner::Dump(const Tokens& args) {
+  if (!args[0].isReference) throw SyntaxError("dump needs a $NAME");
+  throw std::runtime_error("not implemented");
+}
+
+void ScriptRunner::Answer(const Tokens& args) {
+  RequireBare(args[0], "an answer");
+  std::string word = Utf8(args[0].text);
+  if (word != "yes" && word != "no" && word != "ok") throw SyntaxError("answer yes, no or ok");
+  throw std::runtime_error("not implemented");
+}
+
+}  // namespace orlekin::host

@@ -1,0 +1,66 @@
+// Runs a host script line by line: objects created by ProgID, members called by name, one line
+// of output per command.
+#pragma once
+
+#include <functional>
+#include <istream>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/orlekin/LateBound.h"
+#include "tools/orlekin/ScriptLexer.h"
+
+namespace orlekin::host {
+
+class ScriptRunner {
+ public:
+  explicit ScriptRunner(std::ostream& out);
+  ~ScriptRunner();
+  ScriptRunner(const ScriptRunner&) = delete;
+  ScriptRunner& operator=(const ScriptRunner&) = delete;
+
+  // Runs every line; returns the exit status (0, or 2 after a syntax error).
+  int Run(std::istream& in);
+
+  // Writes one output line (escaped); also used by hooks that report events during a call.
+  void Emit(const std::u16string& text);
+  void EmitUtf8(const std::string& text);
+
+  // Keeps a value under $NAME, as `keep` does.
+  void Keep(const std::u16string& name, const Variant& value);
+
+ private:
+  using Tokens = std::vector<Token>;
+  struct Command {
+    const char* name;
+    size_t minArgs;
+    size_t maxArgs;  // tokens after the command word
+    void (ScriptRunner::*run)(const Tokens& args);
+  };
+  static const Command kCommands[];
+
+  void New(const Tokens& args);
+  void Release(const Tokens& args);
+  void Call(const Tokens& args);
+  void Put(const Tokens& args);
+  void KeepCommand(const Tokens& args);
+  void Dump(const Tokens& args);
+  void Answer(const Tokens& args);
+
+  IDispatch* Object(const Token& name);
+  std::vector<Variant> Arguments(const Tokens& args, size_t first);
+  Variant CallMember(const Tokens& args, size_t memberIndex, CallKind kind);
+
+  std::ostream& out_;
+  std::map<std::u16string, IDispatch*> objects_;
+  std::map<std::u16string, Variant> kept_;
+};
+
+// A result as one line of text: the value converted to text, "ok" for no value.
+std::u16string FormatResult(const VARIANT& value);
+// UTF-8 with CR, LF, TAB and backslash written as \r \n \t \\.
+std::string EscapeLine(const std::u16string& text);
+
+}  // namespace orlekin::host

@@ -1,0 +1,77 @@
+// orlekin: the command-line host. Registers the library and runs scripts that create its objects
+// by ProgID and call them by member name.
+#include <unistd.h>
+
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "orlekin/ComApi.h"
+#include "tools/orlekin/LateBound.h"
+#include "tools/orlekin/ScriptRunner.h"
+
+namespace {
+
+int Usage() {
+  std::cerr << "usage: orlekin register [LIB]\n"
+               "       orlekin unregister [LIB]\n"
+               "       orlekin run [FILE]\n";
+  return 1;
+}
+
+// The library built beside this tool.
+std::string DefaultLibrary() {
+  char path[4096];
+  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string exe(path, n < sizeof path ? n : 0);
+  return exe.substr(0, exe.rfind('/') + 1) + "liborlekin.so";
+}
+
+int CallRegistrationEntry(const char* entry, const std::string& library) {
+  HMODULE module = LoadLibraryA(library.c_str());
+  if (!module) {
+    std::cerr << "orlekin: cannot load " << library << "\n";
+    return 1;
+  }
+  using Entry = HRESULT (*)();
+  auto fn = reinterpret_cast<Entry>(GetProcAddress(module, entry));
+  if (!fn) {
+    std::cerr << "orlekin: " << library << " has no " << entry << "\n";
+    return 1;
+  }
+  HRESULT hr = fn();
+  if (FAILED(hr)) {
+    std::cerr << "orlekin: " << entry << " failed: " << orlekin::host::StatusText(hr) << "\n";
+    return 1;
+  }
+  std::cout << "ok\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  std::string verb = argv[1];
+  if (verb == "register" || verb == "unregister") {
+    if (argc > 3) return Usage();
+    std::string library = argc == 3 ? argv[2] : DefaultLibrary();
+    return CallRegistrationEntry(verb == "register" ? "DllRegisterServer" : "DllUnregisterServer", library);
+  }
+  if (verb != "run") return Usage();
+  int i = 2;
+  std::string file;
+  for (; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (!file.empty()) return Usage();
+    file = arg;
+  }
+  orlekin::host::ScriptRunner runner(std::cout);
+  if (file.empty()) return runner.Run(std::cin);
+  std::ifstream in(file);
+  if (!in) {
+    std::cerr << "orlekin: cannot open " << file << "\n";
+    return 1;
+  }
+  return runner.Run(in);
+}
