@@ -7,23 +7,13 @@ namespace orlekin {
 
 HRESULT TFuncStorage::MoneyToChinese(BSTR*, BSTR* Value) { return NotImplemented("MoneyToChinese", Value); }
 HRESULT TFuncStorage::MD5Encode(BSTR, BSTR* Value) { return NotImplemented("MD5Encode", Value); }
-HRESULT TFuncStorage::get_IniInfo(BSTR, BSTR, BSTR, BSTR* Value) { return NotImplemented("IniInfo", Value); }
-HRESULT TFuncStorage::put_IniInfo(BSTR, BSTR, BSTR, BSTR) { return NotImplemented("IniInfo"); }
-HRESULT TFuncStorage::WriteLog(BSTR, BSTR) { return NotImplemented("WriteLog"); }
-HRESULT TFuncStorage::get_RegInfo(BSTR, BSTR, BSTR* Value) { return NotImplemented("RegInfo", Value); }
-HRESULT TFuncStorage::put_RegInfo(BSTR, BSTR, BSTR) { return NotImplemented("RegInfo"); }
 HRESULT TFuncStorage::StateHint(BSTR) { return NotImplemented("StateHint"); }
 HRESULT TFuncStorage::CreateMenu() { return NotImplemented("CreateMenu"); }
 HRESULT TFuncStorage::OpenModule(BSTR, BSTR) { return NotImplemented("OpenModule"); }
 HRESULT TFuncStorage::CloseModule() { return NotImplemented("CloseModule"); }
-HRESULT TFuncStorage::get_ComputerName(BSTR* Value) { return NotImplemented("ComputerName", Value); }
-HRESULT TFuncStorage::get_ComputerIP(BSTR* Value) { return NotImplemented("ComputerIP", Value); }
-HRESULT TFuncStorage::CheckFileVer(BSTR, BSTR* Value) { return NotImplemented("CheckFileVer", Value); }
 HRESULT TFuncStorage::ShowHint(BSTR) { return NotImplemented("ShowHint"); }
 HRESULT TFuncStorage::OpenHelp(BSTR, BSTR) { return NotImplemented("OpenHelp"); }
 HRESULT TFuncStorage::put_N(BSTR, BSTR, BSTR, BSTR* Value) { return NotImplemented("N", Value); }
-HRESULT TFuncStorage::get_GetSRM(BSTR* Value) { return NotImplemented("GetSRM", Value); }
-HRESULT TFuncStorage::get_GetSRF(BSTR* Value) { return NotImplemented("GetSRF", Value); }
 HRESULT TFuncStorage::TitleHint(BSTR) { return NotImplemented("TitleHint"); }
 HRESULT TFuncStorage::MimeEncode(BSTR, BSTR* Value) { return NotImplemented("MimeEncode", Value); }
 HRESULT TFuncStorage::MimeDecode(BSTR, BSTR* Value) { return NotImplemented("MimeDecode", Value); }
@@ -33,7 +23,6 @@ HRESULT TFuncStorage::MD5EncodeFile(BSTR, BSTR* Value) { return NotImplemented("
 HRESULT TFuncStorage::Alert(BSTR) { return NotImplemented("Alert"); }
 HRESULT TFuncStorage::Confirm(BSTR, LONG* Value) { return NotImplemented("Confirm", Value); }
 HRESULT TFuncStorage::Prompt(BSTR) { return NotImplemented("Prompt"); }
-HRESULT TFuncStorage::get_TimeSerial(BSTR* Value) { return NotImplemented("TimeSerial", Value); }
 HRESULT TFuncStorage::ShowWait(LONG, BSTR) { return NotImplemented("ShowWait"); }
 HRESULT TFuncStorage::AppendZero(BSTR, LONG, BSTR* Value) { return NotImplemented("AppendZero", Value); }
 HRESULT TFuncStorage::IsNumeric(BSTR, LONG* Value) { return NotImplemented("IsNumeric", Value); }

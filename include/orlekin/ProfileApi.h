@@ -18,8 +18,7 @@ extern "C" {
    lpAppName lists the section names, a NULL lpKeyName the section's key names, each ended by a
    NUL and the list by a second NUL (cut lists give nSize - 2). */
 ORLRT_API DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
-                                         LPSTR lpReturnedString, DWORD nSize,
-                                         LPCSTR lpFileName);
+                                         LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName);
 /* Writes key=value, creating the file, section and key as needed. A NULL lpString deletes the
    key, a NULL lpKeyName the whole section. Names or a value holding a line break are refused
    (ERROR_INVALID_PARAMETER): they would change other lines of the file. FALSE + last error on

@@ -46,8 +46,7 @@ ORLRT_API BOOL GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD dwHandle, DWORD 
                                    LPVOID lpData);
 /* Only the root block "\" is answered (the VS_FIXEDFILEINFO, checked for its signature); other
    sub-blocks give FALSE with ERROR_NOT_SUPPORTED. */
-ORLRT_API BOOL VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer,
-                              UINT* puLen);
+ORLRT_API BOOL VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer, UINT* puLen);
 #ifdef __cplusplus
 }
 #endif

@@ -35,7 +35,7 @@ std::string ProfileDirectory() {
 }
 
 struct ProfilePath {
-  std::string os;          // the operating system's path of the file
+  std::string os;  // the operating system's path of the file
   bool inProfileDirectory;
 };
 
@@ -125,8 +125,7 @@ DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefa
 
 BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
                                 LPCSTR lpFileName) {
-  if (!lpAppName || HasLineBreak(lpAppName) || HasLineBreak(lpKeyName) ||
-      HasLineBreak(lpString)) {
+  if (!lpAppName || HasLineBreak(lpAppName) || HasLineBreak(lpKeyName) || HasLineBreak(lpString)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }

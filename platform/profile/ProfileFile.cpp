@@ -168,8 +168,7 @@ void ProfileFile::InsertLineAfter(size_t after, std::string_view content) {
   Splice(at, at, bytes);
 }
 
-void ProfileFile::SetValue(std::string_view section, std::string_view key,
-                           std::string_view value) {
+void ProfileFile::SetValue(std::string_view section, std::string_view key, std::string_view value) {
   std::string keyLine = std::string(key) + "=" + std::string(value);
   size_t s = FindSection(section);
   if (s == npos) {

@@ -125,7 +125,8 @@ class PeImage {
   // Bytes at an address of the loaded image, taken from the section that holds all of them.
   std::vector<unsigned char> ImageBytes(uint32_t rva, uint32_t length) const {
     for (const Section& s : sections_) {
-      if (rva >= s.virtualAddress && uint64_t{rva} + length <= uint64_t{s.virtualAddress} + s.rawSize)
+      if (rva >= s.virtualAddress &&
+          uint64_t{rva} + length <= uint64_t{s.virtualAddress} + s.rawSize)
         return file_.Read(uint64_t{s.rawOffset} + (rva - s.virtualAddress), length,
                           ERROR_RESOURCE_TYPE_NOT_FOUND);
     }
@@ -154,8 +155,7 @@ class PeImage {
     DirectoryEntries e = Entries(directory);
     for (uint32_t i = 0; i < e.count; ++i) {
       const unsigned char* p = &e.bytes[i * 8];
-      if (U32(p) == id && (U32(p + 4) & kSubdirectoryFlag))
-        return U32(p + 4) & ~kSubdirectoryFlag;
+      if (U32(p) == id && (U32(p + 4) & kSubdirectoryFlag)) return U32(p + 4) & ~kSubdirectoryFlag;
     }
     throw NoVersion{ERROR_RESOURCE_TYPE_NOT_FOUND};
   }
