@@ -13,8 +13,8 @@
   X(ProfileDir, "ORLEKIN_PROFILE_DIR", "")                                           \
   X(CodePage, "ORLEKIN_CODEPAGE", "936")                                             \
   X(DefaultPassWord, "ORLEKIN_DEFAULT_PASSWORD", "orlekin")                          \
-  X(CredentialXorKey, "ORLEKIN_CREDENTIAL_XOR_KEY", "")                              \
-  X(EncrypKeyText, "ORLEKIN_ENCRYP_KEY_TEXT", "")                                    \
+  X(CredentialXorKey, "ORLEKIN_CREDENTIAL_XOR_KEY", "0x5A")                          \
+  X(EncrypKeyText, "ORLEKIN_ENCRYP_KEY_TEXT", "Q7m#Rt2wKx9")                         \
   X(UI, "ORLEKIN_UI", "")                                                            \
   X(HelpViewer, "ORLEKIN_HELP_VIEWER", "xdg-open")
 
