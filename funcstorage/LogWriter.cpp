@@ -26,8 +26,8 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 
 void AppendLogLine(const std::string& ansiPath, std::string_view line) {
   const std::string osPath = OsPathFromAnsi(ansiPath);
-  const std::optional<std::string> old = ReadWholeFile(osPath);
-  std::vector<std::string_view> lines = SplitLines(old.value_or(std::string()));
+  const std::string old = ReadWholeFile(osPath).value_or(std::string());
+  std::vector<std::string_view> lines = SplitLines(old);
   size_t size = 0;
   for (std::string_view l : lines) size += l.size() + 2;
   if (size > kLogRestartSize) lines.assign(1, kLogHeaderLine);

@@ -1,0 +1,93 @@
+#include "funcstorage/LogWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "orlekin/TextApi.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using orlekin::AppendLogLine;
+using orlekin::kLogHeaderLine;
+
+class LogWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(::testing::TempDir()) / "log-writer";
+    fs::create_directories(dir_);
+    path_ = (dir_ / "Error.log").string();
+    fs::remove(path_);
+  }
+  std::string Content() const {
+    std::ifstream in(path_, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  void SetContent(const std::string& bytes) const {
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  fs::path dir_;
+  std::string path_;
+};
+
+TEST_F(LogWriterTest, HeaderIsTheCodePageFormOfItsText) {
+  const char16_t text[] = u"## 本文件为错误日志文件，文件大于100KB后将重新生成 ##";
+  char ansi[128];
+  int n = WideCharToMultiByte(936, 0, text, -1, ansi, sizeof ansi, nullptr, nullptr);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(ansi, n - 1), kLogHeaderLine);
+}
+
+TEST_F(LogWriterTest, AppendsLinesWithCrLf) {
+  struct Case {
+    const char* what;
+    const char* before;  // nullptr: no file
+    const char* line;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"first line creates the file without a header", nullptr, "boom", "boom\r\n"},
+      {"old lines of every ending come back with CR LF", "a\nb\rc\r\nd", "e",
+       "a\r\nb\r\nc\r\nd\r\ne\r\n"},
+      {"an empty line", "a\r\n", "", "a\r\n\r\n"},
+      {"a line with CR LF inside is written as it is", "a\r\n", "x\r\ny", "a\r\nx\r\ny\r\n"},
+      {"empty lines of the old file stay", "\r\n\r\n", "z", "\r\n\r\nz\r\n"},
+      {"8-bit text unchanged", nullptr, "\xB4\xED\xCE\xF3", "\xB4\xED\xCE\xF3\r\n"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(path_);
+    if (c.before) SetContent(c.before);
+    AppendLogLine(path_, c.line);
+    EXPECT_EQ(Content(), c.after) << c.what;
+  }
+}
+
+TEST_F(LogWriterTest, StartsOverOnlyAboveTheLimit) {
+  // 1000 lines of 1022 bytes, each counted with CR LF: exactly 1,024,000 bytes.
+  std::string exact;
+  for (int i = 0; i < 1000; ++i) exact += std::string(1022, 'x') + "\n";
+  SetContent(exact);
+  AppendLogLine(path_, "kept");
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) expected += std::string(1022, 'x') + "\r\n";
+  EXPECT_EQ(Content(), expected + "kept\r\n");
+
+  // One byte more, with the last line lacking its line break: starts over.
+  SetContent(exact + "x");
+  AppendLogLine(path_, "new");
+  EXPECT_EQ(Content(), std::string(kLogHeaderLine) + "\r\nnew\r\n");
+}
+
+TEST_F(LogWriterTest, FailsWhenTheFileCannotBeWritten) {
+  EXPECT_THROW(AppendLogLine((dir_ / "missing" / "Error.log").string(), "x"), std::runtime_error);
+  EXPECT_THROW(AppendLogLine("/proc/self/Error.log", "x"), std::runtime_error);
+}
+
+}  // namespace
