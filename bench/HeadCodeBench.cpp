@@ -126,6 +126,8 @@ void BM_PinyinPro(benchmark::State& state) {
 // The console table, then how many times the peer's time each Orlekin run is.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (!run.error_occurred) seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
@@ -155,7 +157,10 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);  // a peer that died is reported, not fatal
   benchmark::RegisterBenchmark(kOrlekin, BM_GetPYM)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark(kOrlekinGbk, BM_GetHeadCodeGbk)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(kPeer, BM_PinyinPro)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(kPeer, BM_PinyinPro)
+      ->UseManualTime()
+      ->MinTime(3)
+      ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
