@@ -7,6 +7,10 @@
 
 #include "orlekin/WinTypes.h"
 
+#ifndef __cplusplus
+#include <uchar.h>
+#endif
+
 typedef struct _GUID {
   uint32_t Data1;
   uint16_t Data2;
@@ -102,6 +106,11 @@ class IDispatch;
 #else
 typedef struct IUnknown IUnknown;
 typedef struct IDispatch IDispatch;
+typedef struct ITypeInfo ITypeInfo;
+typedef struct IClassFactory IClassFactory;
+typedef struct IErrorInfo IErrorInfo;
+typedef struct ICreateErrorInfo ICreateErrorInfo;
+typedef struct ISupportErrorInfo ISupportErrorInfo;
 #endif
 
 typedef struct tagVARIANT VARIANT;

@@ -7,12 +7,6 @@
 
 #include "orlekin/Export.h"
 
-#ifdef __cplusplus
-#define ORL_NOEXCEPT noexcept
-#else
-#define ORL_NOEXCEPT
-#endif
-
 #define WINAPI
 #define STDMETHODCALLTYPE
 #define STDAPICALLTYPE

@@ -1,0 +1,182 @@
+// IDispatch of the three classes and the status convention at the interface boundary.
+#include "tests/automation/LibraryFixture.h"
+
+namespace orlekin::test {
+namespace {
+
+class Dispatch : public LibraryFixture {
+ protected:
+  void SetUp() override {
+    LibraryFixture::SetUp();
+    fs_ = Create<IFuncStorage>(CLSID_FuncStorage, IID_IFuncStorage);
+    dc_ = Create<IDataCtl>(CLSID_DataCtl, IID_IDataCtl);
+    cs_ = Create<ICodeSearch>(CLSID_CodeSearch, IID_ICodeSearch);
+    ASSERT_TRUE(fs_ && dc_ && cs_);
+  }
+  void TearDown() override {
+    fs_->Release();
+    dc_->Release();
+    cs_->Release();
+    LibraryFixture::TearDown();
+  }
+
+  static DISPID IdOf(IDispatch* object, const std::u16string& name, HRESULT expected = S_OK) {
+    std::u16string copy = name;
+    LPOLESTR names[1] = {copy.data()};
+    DISPID id = 12345;
+    EXPECT_EQ(object->GetIDsOfNames(IID_NULL, names, 1, 0, &id), expected);
+    return id;
+  }
+
+  struct Outcome {
+    HRESULT hr;
+    std::u16string description;
+    UINT argErr;
+  };
+  // Invokes with text arguments given in declaration order.
+  static Outcome Invoke(IDispatch* object, DISPID id, WORD flags, std::vector<std::u16string> args) {
+    std::vector<VARIANT> v(args.size());
+    for (size_t i = 0; i < args.size(); ++i) {
+      VARIANT& slot = v[args.size() - 1 - i];
+      VariantInit(&slot);
+      slot.vt = VT_BSTR;
+      slot.bstrVal = SysAllocStringLen(args[i].data(), static_cast<UINT>(args[i].size()));
+    }
+    DISPID put = DISPID_PROPERTYPUT;
+    DISPPARAMS params{v.data(), nullptr, static_cast<UINT>(v.size()), 0};
+    if (flags & DISPATCH_PROPERTYPUT) {
+      params.rgdispidNamedArgs = &put;
+      params.cNamedArgs = 1;
+    }
+    VARIANT result;
+    VariantInit(&result);
+    EXCEPINFO info{};
+    UINT argErr = 99;
+    HRESULT hr = object->Invoke(id, IID_NULL, 0, flags, &params, &result, &info, &argErr);
+    Bstr description;
+    description.b = info.bstrDescription;
+    SysFreeString(info.bstrSource);
+    VariantClear(&result);
+    for (VARIANT& x : v) VariantClear(&x);
+    return {hr, description.str(), argErr};
+  }
+
+  IFuncStorage* fs_ = nullptr;
+  IDataCtl* dc_ = nullptr;
+  ICodeSearch* cs_ = nullptr;
+};
+
+TEST_F(Dispatch, DispidsBelongToTheirInterface) {
+  EXPECT_EQ(IdOf(fs_, u"TitleHint"), 201);
+  EXPECT_EQ(IdOf(dc_, u"OpenSQL"), 201);
+  EXPECT_EQ(IdOf(cs_, u"Show"), 201);
+  // DISPID 201 with no arguments: Show takes none and is reached; TitleHint and OpenSQL want more.
+  EXPECT_EQ(Invoke(fs_, 201, DISPATCH_METHOD, {}).hr, DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(Invoke(dc_, 201, DISPATCH_METHOD, {u"x"}).hr, DISP_E_BADPARAMCOUNT);
+  Outcome show = Invoke(cs_, 201, DISPATCH_METHOD, {});
+  EXPECT_EQ(show.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(show.description, u"not implemented: Show");
+  Outcome open = Invoke(dc_, 201, DISPATCH_METHOD, {u"select 1", u"1"});
+  EXPECT_EQ(open.description, u"not implemented: OpenSQL");
+}
+
+TEST_F(Dispatch, NamesMatchWithoutRegardToCase) {
+  EXPECT_EQ(IdOf(fs_, u"userid"), 21);
+  EXPECT_EQ(IdOf(fs_, u"RIGHTPARAM"), 223);
+  EXPECT_EQ(IdOf(fs_, u"SetRightParam"), 224);
+  EXPECT_EQ(IdOf(cs_, u"CLOSE"), 219);
+  EXPECT_EQ(IdOf(fs_, u"OpenSQL", DISP_E_UNKNOWNNAME), DISPID_UNKNOWN);
+  EXPECT_EQ(IdOf(dc_, u"UserI", DISP_E_UNKNOWNNAME), DISPID_UNKNOWN);
+}
+
+TEST_F(Dispatch, ParameterNamesMapToTheirPositions) {
+  std::u16string member = u"IniInfo", section = u"section", bogus = u"bogus";
+  LPOLESTR names[3] = {member.data(), section.data(), bogus.data()};
+  DISPID ids[3];
+  EXPECT_EQ(fs_->GetIDsOfNames(IID_NULL, names, 3, 0, ids), DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(ids[0], 6);
+  EXPECT_EQ(ids[1], 1);
+  EXPECT_EQ(ids[2], DISPID_UNKNOWN);
+}
+
+TEST_F(Dispatch, WrongCallsAreRejectedBeforeTheMemberRuns) {
+  struct Case {
+    DISPID id;
+    WORD flags;
+    std::vector<std::u16string> args;
+    HRESULT expected;
+  } cases[] = {
+      {21, DISPATCH_PROPERTYGET, {u"extra"}, DISP_E_BADPARAMCOUNT},
+      {15, DISPATCH_PROPERTYPUT, {u"twelve"}, DISP_E_TYPEMISMATCH},
+      {15, DISPATCH_PROPERTYPUT, {u"4294967296"}, DISP_E_TYPEMISMATCH},
+      {9999, DISPATCH_METHOD, {}, DISP_E_MEMBERNOTFOUND},
+      {13, DISPATCH_PROPERTYPUT, {u"x"}, DISP_E_MEMBERNOTFOUND},  // ShowHint is a method only
+      {223, DISPATCH_PROPERTYPUT, {u"x"}, DISP_E_MEMBERNOTFOUND},  // rightparam is get only
+  };
+  for (const Case& c : cases) {
+    Outcome o = Invoke(fs_, c.id, c.flags, c.args);
+    EXPECT_EQ(o.hr, c.expected) << "DISPID " << c.id;
+    if (c.expected == DISP_E_TYPEMISMATCH) EXPECT_EQ(o.argErr, 0u);
+  }
+  // Puts and gets of the same DISPID reach their own halves.
+  EXPECT_EQ(Invoke(fs_, 15, DISPATCH_PROPERTYPUT, {u"77"}).hr, S_OK);
+  LONG hwnd = 0;
+  EXPECT_EQ(fs_->get_FrameHWND(&hwnd), S_OK);
+  EXPECT_EQ(hwnd, 77);
+}
+
+TEST_F(Dispatch, AFailingMemberReportsItsMessageAndTheObjectStaysUsable) {
+  ASSERT_EQ(fs_->DestroyInterface(), S_OK);
+  Bstr name(u"Dept");
+  BSTR value = reinterpret_cast<BSTR>(0x1);  // results are cleared on entry
+  HRESULT hr = fs_->get_CustomParam(name.b, &value);
+  EXPECT_TRUE(FAILED(hr));
+  EXPECT_EQ(value, nullptr);
+  EXPECT_EQ(TakeErrorDescription(), u"the parameter list does not exist: call InitialInterface first");
+
+  ISupportErrorInfo* support = nullptr;
+  ASSERT_EQ(fs_->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support)), S_OK);
+  EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IFuncStorage), S_OK);
+  EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IDataCtl), S_FALSE);
+  support->Release();
+
+  Bstr user;
+  EXPECT_EQ(fs_->get_UserID(&user.b), S_OK);
+  EXPECT_FALSE(user.str().empty());
+
+  VARIANT packet;
+  packet.vt = VT_I4;
+  EXPECT_EQ(dc_->OpenSQL(name.b, name.b, &packet), E_NOTIMPL);
+  EXPECT_EQ(packet.vt, VT_EMPTY);
+  EXPECT_EQ(TakeErrorDescription(), u"not implemented: OpenSQL");
+}
+
+TEST_F(Dispatch, RightListKeepsADeepCopyOfAnArray) {
+  SAFEARRAY* psa = SafeArrayCreateVector(VT_VARIANT, 0, 2);
+  VARIANT element;
+  VariantInit(&element);
+  element.vt = VT_BSTR;
+  element.bstrVal = SysAllocString(u"right");
+  LONG index = 1;
+  SafeArrayPutElement(psa, &index, &element);
+  VariantClear(&element);
+  VARIANT list;
+  VariantInit(&list);
+  list.vt = VT_ARRAY | VT_VARIANT;
+  list.parray = psa;
+  ASSERT_EQ(fs_->put_RightList(list), S_OK);
+  VariantClear(&list);  // the caller's array is gone; the stored copy is not
+
+  VARIANT back;
+  ASSERT_EQ(fs_->get_RightList(&back), S_OK);
+  ASSERT_EQ(back.vt, VT_ARRAY | VT_VARIANT);
+  VARIANT got;
+  VariantInit(&got);
+  ASSERT_EQ(SafeArrayGetElement(back.parray, &index, &got), S_OK);
+  EXPECT_EQ(std::u16string(got.bstrVal), u"right");
+  VariantClear(&got);
+  VariantClear(&back);
+}
+
+}  // namespace
+}  // namespace orlekin::test
