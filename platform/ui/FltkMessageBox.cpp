@@ -16,6 +16,7 @@
 namespace orlekin {
 namespace {
 
+constexpr const char* kWindowClass = "OrlekinMessageBox";  // lets tools find the boxes
 constexpr int kMargin = 12;
 constexpr int kIconSize = 40;
 constexpr int kButtonWidth = 88;
@@ -159,6 +160,7 @@ class MessageBoxWindow : public Fl_Double_Window {
     end();
 
     label(caption_.c_str());
+    xclass(kWindowClass);
     callback(OnClose);
     set_modal();
     position((Fl::w() - w()) / 2, (Fl::h() - h()) / 2);

@@ -1,0 +1,169 @@
+// Message box layouts, the headless backend, MessageBoxA and the choice of backend.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "orlekin/UiBackend.h"
+#include "orlekin/WindowApi.h"
+
+namespace orlekin {
+namespace {
+
+struct LayoutCase {
+  UINT style;
+  std::vector<int> buttons;
+  int defaultButton;
+  int escapeAnswer;
+  BoxIcon icon;
+  bool systemModal;
+};
+
+TEST(MessageBoxLayout, FollowsTheStyleValue) {
+  const LayoutCase cases[] = {
+      {0x1030, {IDOK}, IDOK, IDOK, BoxIcon::Warning, true},        // Alert
+      {0x1024, {IDYES, IDNO}, IDYES, 0, BoxIcon::Question, true},  // Confirm
+      {0x1040, {IDOK}, IDOK, IDOK, BoxIcon::Information, true},    // Prompt
+      {MB_OK, {IDOK}, IDOK, IDOK, BoxIcon::NoIcon, false},
+      {MB_OKCANCEL | MB_DEFBUTTON2, {IDOK, IDCANCEL}, IDCANCEL, IDCANCEL, BoxIcon::NoIcon, false},
+      {MB_ABORTRETRYIGNORE | MB_ICONHAND,
+       {IDABORT, IDRETRY, IDIGNORE},
+       IDABORT,
+       0,
+       BoxIcon::Error,
+       false},
+      {MB_YESNOCANCEL | MB_DEFBUTTON3,
+       {IDYES, IDNO, IDCANCEL},
+       IDCANCEL,
+       IDCANCEL,
+       BoxIcon::NoIcon,
+       false},
+      {MB_YESNO | MB_DEFBUTTON3, {IDYES, IDNO}, IDYES, 0, BoxIcon::NoIcon, false},
+      {MB_RETRYCANCEL | MB_TASKMODAL,
+       {IDRETRY, IDCANCEL},
+       IDRETRY,
+       IDCANCEL,
+       BoxIcon::NoIcon,
+       false},
+      {MB_CANCELTRYCONTINUE | MB_TOPMOST,
+       {IDCANCEL, IDTRYAGAIN, IDCONTINUE},
+       IDCANCEL,
+       IDCANCEL,
+       BoxIcon::NoIcon,
+       true},
+  };
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "style 0x" << std::hex << c.style);
+    const MessageBoxLayout layout = LayoutOfMessageBox(c.style);
+    EXPECT_EQ(layout.buttons, c.buttons);
+    EXPECT_EQ(layout.defaultButton, c.defaultButton);
+    EXPECT_EQ(layout.escapeAnswer, c.escapeAnswer);
+    EXPECT_EQ(layout.icon, c.icon);
+    EXPECT_EQ(layout.systemModal, c.systemModal);
+  }
+  EXPECT_THROW(LayoutOfMessageBox(7), std::runtime_error);
+}
+
+class HeadlessMessageBox : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("ORLEKIN_UI", "headless", 1);
+    HeadlessBackend().Reset();
+  }
+  void TearDown() override {
+    HeadlessBackend().Reset();
+    unsetenv("ORLEKIN_UI");
+  }
+};
+
+TEST_F(HeadlessMessageBox, UnattendedAnswerIsNeverTheAffirmativeOne) {
+  const std::pair<UINT, int> cases[] = {
+      {MB_OK, IDOK},
+      {MB_YESNO, IDNO},
+      {MB_YESNOCANCEL, IDNO},
+      {MB_OKCANCEL, IDCANCEL},
+      {MB_ABORTRETRYIGNORE, IDABORT},
+      {MB_RETRYCANCEL, IDCANCEL},
+  };
+  for (const auto& [style, answer] : cases) {
+    EXPECT_EQ(MessageBoxA(nullptr, "q", "c", style), answer) << "style " << style;
+  }
+}
+
+TEST_F(HeadlessMessageBox, RecordsEveryBoxAndAnswersFromTheQueueInOrder) {
+  std::vector<std::string> observed;
+  HeadlessBackend().SetObserver(
+      [&](const MessageBoxRequest& box) { observed.push_back(box.caption + "|" + box.text); });
+  HeadlessBackend().QueueAnswer(IDYES);
+  HeadlessBackend().QueueAnswer(IDOK);
+  EXPECT_EQ(MessageBoxA(nullptr, "\xC8\xB7\xC8\xCF?", "\xC8\xB7\xC8\xCF", 0x1024), IDYES);
+  EXPECT_EQ(MessageBoxA(nullptr, "done", "t", MB_OK), IDOK);
+  EXPECT_EQ(MessageBoxA(nullptr, nullptr, nullptr, MB_YESNO), IDNO);  // queue empty again
+
+  const auto& shown = HeadlessBackend().Shown();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].box.caption, "\xC8\xB7\xC8\xCF");  // 8-bit text kept byte for byte
+  EXPECT_EQ(shown[0].box.style, 0x1024u);
+  EXPECT_EQ(shown[0].answer, IDYES);
+  EXPECT_EQ(shown[2].box.caption, "Error");  // the platform's caption for NULL
+  EXPECT_EQ(shown[2].box.text, "");
+  EXPECT_EQ(observed,
+            (std::vector<std::string>{"\xC8\xB7\xC8\xCF|\xC8\xB7\xC8\xCF?", "t|done", "Error|"}));
+}
+
+TEST_F(HeadlessMessageBox, AnswerThatTheBoxDoesNotOfferFailsTheBoxAndIsUsedUp) {
+  HeadlessBackend().QueueAnswer(IDOK);
+  SetLastError(0);
+  EXPECT_EQ(MessageBoxA(nullptr, "q", "c", MB_YESNO), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_NE(LastMessageBoxFailure().find("not a button"), std::string::npos);
+  EXPECT_EQ(HeadlessBackend().QueuedAnswers(), 0u);
+  ASSERT_EQ(HeadlessBackend().Shown().size(), 1u);  // it was shown, then failed
+  EXPECT_EQ(HeadlessBackend().Shown()[0].answer, 0);
+  EXPECT_EQ(MessageBoxA(nullptr, "q", "c", 9), 0);  // no such button set
+}
+
+TEST_F(HeadlessMessageBox, PendingEventsRunInOrderIncludingTheOnesTheyPost) {
+  std::string order;
+  HeadlessBackend().PostEvent([&] {
+    order += "a";
+    HeadlessBackend().PostEvent([&] { order += "c"; });
+  });
+  HeadlessBackend().PostEvent([&] { order += "b"; });
+  CurrentUi().ProcessPendingEvents();
+  EXPECT_EQ(order, "abc");
+  CurrentUi().ProcessPendingEvents();
+  EXPECT_EQ(order, "abc");
+}
+
+TEST(UiBackendChoice, FollowsTheSettingAndTheDisplay) {
+  const char* display = std::getenv("DISPLAY");
+  const std::string savedDisplay = display ? display : "";
+  setenv("ORLEKIN_UI", "headless", 1);
+  EXPECT_EQ(&CurrentUi(), &HeadlessBackend());
+
+  unsetenv("ORLEKIN_UI");
+  unsetenv("DISPLAY");
+  EXPECT_EQ(&CurrentUi(), &HeadlessBackend());
+  setenv("DISPLAY", ":987654", 1);  // names a display that does not exist
+  EXPECT_EQ(&CurrentUi(), &HeadlessBackend());
+
+  setenv("ORLEKIN_UI", "fltk", 1);
+  EXPECT_THROW(CurrentUi(), std::runtime_error);
+  EXPECT_EQ(MessageBoxA(nullptr, "q", "c", MB_OK), 0);
+  EXPECT_NE(LastMessageBoxFailure().find("no X display"), std::string::npos);
+
+  setenv("ORLEKIN_UI", "windows", 1);
+  EXPECT_THROW(CurrentUi(), std::runtime_error);
+
+  unsetenv("ORLEKIN_UI");
+  if (display) {
+    setenv("DISPLAY", savedDisplay.c_str(), 1);
+  } else {
+    unsetenv("DISPLAY");
+  }
+}
+
+}  // namespace
+}  // namespace orlekin
