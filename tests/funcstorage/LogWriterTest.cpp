@@ -1,6 +1,7 @@
 #include "funcstorage/LogWriter.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,11 +20,12 @@ using orlekin::kLogHeaderLine;
 class LogWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) / "log-writer";
+    dir_ = fs::path(::testing::TempDir()) / ("log-writer-" + std::to_string(getpid()));
     fs::create_directories(dir_);
     path_ = (dir_ / "Error.log").string();
     fs::remove(path_);
   }
+  void TearDown() override { fs::remove_all(dir_); }
   std::string Content() const {
     std::ifstream in(path_, std::ios::binary);
     std::stringstream s;

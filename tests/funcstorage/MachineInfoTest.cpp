@@ -1,6 +1,7 @@
 #include "funcstorage/MachineInfo.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <stdlib.h>
 #include <time.h>
 
@@ -23,7 +24,8 @@ std::string Fixture(const char* name) {
 }
 
 TEST(MachineInfoTest, FileVersionIsTheFileVersionInUnsignedParts) {
-  const fs::path dir = fs::path(::testing::TempDir()) / "machine-info";
+  const fs::path dir =
+      fs::path(::testing::TempDir()) / ("machine-info-" + std::to_string(getpid()));
   fs::create_directories(dir);
   std::ofstream(dir / "max.dll", std::ios::binary)
       << orlekin::test::BuildVersionedPe({0xFFFFFFFF, 0xFFFFFFFF, 0x00020000, 0, true});

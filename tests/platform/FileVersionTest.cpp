@@ -1,6 +1,7 @@
 #include "orlekin/VersionApi.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -46,9 +47,10 @@ std::optional<Fixed> QueryFixed(const std::string& path, DWORD* error = nullptr)
 class FileVersionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) / "file-version";
+    dir_ = fs::path(::testing::TempDir()) / ("file-version-" + std::to_string(getpid()));
     fs::create_directories(dir_);
   }
+  void TearDown() override { fs::remove_all(dir_); }
   std::string Write(const std::string& name, const std::string& bytes) {
     std::string path = (dir_ / name).string();
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
