@@ -1,0 +1,79 @@
+// Message boxes with the system's captions and styles, the help file and opening help.
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "automation/Boundary.h"
+#include "funcstorage/MessageBoxes.h"
+#include "funcstorage/UFuncStorage.h"
+#include "orlekin/Files.h"
+#include "orlekin/HelpApi.h"
+#include "shared/UGVariable.h"
+
+namespace orlekin {
+namespace {
+
+// Captions in the 8-bit (GBK) form that the boxes receive.
+constexpr char kAlertCaption[] = "\xBE\xAF\xB8\xE6";    // 警告
+constexpr char kConfirmCaption[] = "\xC8\xB7\xC8\xCF";  // 确认
+constexpr char kPromptCaption[] = "\xCC\xE1\xCA\xBE";   // 提示
+constexpr UINT kAlertStyle = MB_SYSTEMMODAL | MB_ICONWARNING | MB_OK;
+constexpr UINT kConfirmStyle = MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO;
+constexpr UINT kPromptStyle = MB_SYSTEMMODAL | MB_ICONINFORMATION | MB_OK;
+
+// The message goes into a 256-byte buffer: at most 255 bytes, even when that splits a
+// double-byte character.
+int ShowDialog(BSTR StrMsg, const char* caption, UINT style) {
+  return ShowMessageBox(Ansi(StrMsg).substr(0, 255), caption, style);
+}
+
+bool FileExists(const std::string& ansiName) {
+  std::error_code error;
+  const auto status = std::filesystem::status(OsPathFromAnsi(ansiName), error);
+  return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+// Blanks and control characters count as empty.
+bool IsBlank(const std::string& text) {
+  for (unsigned char c : text) {
+    if (c > ' ') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+HRESULT TFuncStorage::Alert(BSTR StrMsg) {
+  return Boundary([&] { ShowDialog(StrMsg, kAlertCaption, kAlertStyle); });
+}
+
+HRESULT TFuncStorage::Confirm(BSTR StrMsg, LONG* Value) {
+  return Boundary(Value,
+                  [&] { return ShowDialog(StrMsg, kConfirmCaption, kConfirmStyle) == IDYES; });
+}
+
+HRESULT TFuncStorage::Prompt(BSTR StrMsg) {
+  return Boundary([&] { ShowDialog(StrMsg, kPromptCaption, kPromptStyle); });
+}
+
+HRESULT TFuncStorage::get_HelpFile(BSTR* HelpFile) {
+  return Boundary(HelpFile, [&] { return FromAnsi(HostDir() + "Help.chm"); });
+}
+
+// Without a topic the desktop opens the file; with one, the help viewers opened before are
+// closed and the viewer opens at the location file::/topic, the topic as given.
+HRESULT TFuncStorage::OpenHelp(BSTR HelpFile, BSTR Topic) {
+  return Boundary([&] {
+    const std::string file = Ansi(HelpFile);
+    if (!FileExists(file)) return;
+    const std::string topic = Ansi(Topic);
+    if (IsBlank(topic)) {
+      ShellExecuteA(nullptr, "open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+      return;
+    }
+    HtmlHelpA(nullptr, nullptr, HH_CLOSE_ALL, 0);
+    HtmlHelpA(nullptr, (file + "::/" + topic).c_str(), HH_DISPLAY_TOC, 0);
+  });
+}
+
+}  // namespace orlekin

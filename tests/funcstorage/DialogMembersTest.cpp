@@ -1,0 +1,130 @@
+// Alert, Confirm and Prompt on the headless backend; HelpFile; OpenHelp with a recording viewer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "orlekin/HelpApi.h"
+#include "orlekin/UiBackend.h"
+#include "orlekin/WindowApi.h"
+#include "tests/funcstorage/FuncStorageObject.h"
+#include "tests/platform/RecordingViewer.h"
+
+namespace {
+
+using orlekin::HeadlessBackend;
+using orlekin::test::Arg;
+using orlekin::test::FuncStorageObject;
+using orlekin::test::RecordingViewer;
+using orlekin::test::Result;
+
+class Dialogs : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("ORLEKIN_UI", "headless", 1);
+    HeadlessBackend().Reset();
+  }
+  void TearDown() override {
+    HeadlessBackend().Reset();
+    unsetenv("ORLEKIN_UI");
+  }
+  const orlekin::MessageBoxRequest& LastBox() const { return HeadlessBackend().Shown().back().box; }
+
+  FuncStorageObject fs_;
+};
+
+TEST_F(Dialogs, EachBoxHasItsCaptionAndStyle) {
+  ASSERT_EQ(fs_->Alert(Arg(u"注意")), S_OK);
+  EXPECT_EQ(LastBox().caption, "\xBE\xAF\xB8\xE6");  // 警告
+  EXPECT_EQ(LastBox().style, 0x1030u);
+  EXPECT_EQ(LastBox().text, "\xD7\xA2\xD2\xE2");
+  LONG value = -1;
+  ASSERT_EQ(fs_->Confirm(Arg(u"?"), &value), S_OK);
+  EXPECT_EQ(LastBox().caption, "\xC8\xB7\xC8\xCF");  // 确认
+  EXPECT_EQ(LastBox().style, 0x1024u);
+  ASSERT_EQ(fs_->Prompt(Arg(u"")), S_OK);
+  EXPECT_EQ(LastBox().caption, "\xCC\xE1\xCA\xBE");  // 提示
+  EXPECT_EQ(LastBox().style, 0x1040u);
+  EXPECT_EQ(LastBox().text, "");
+}
+
+TEST_F(Dialogs, ConfirmIsOneOnlyForYes) {
+  LONG yes = -1, no = -1, unattended = -1;
+  HeadlessBackend().QueueAnswer(IDYES);
+  HeadlessBackend().QueueAnswer(IDNO);
+  ASSERT_EQ(fs_->Confirm(Arg(u"a"), &yes), S_OK);
+  ASSERT_EQ(fs_->Confirm(Arg(u"b"), &no), S_OK);
+  ASSERT_EQ(fs_->Confirm(Arg(u"c"), &unattended), S_OK);
+  EXPECT_EQ(yes, 1);
+  EXPECT_EQ(no, 0);
+  EXPECT_EQ(unattended, 0);
+}
+
+TEST_F(Dialogs, MessagesAreCutToTheirFirst255Bytes) {
+  ASSERT_EQ(fs_->Prompt(Arg(std::u16string(300, u'x'))), S_OK);
+  EXPECT_EQ(LastBox().text, std::string(255, 'x'));
+  // A double-byte character at byte 255 keeps only its first byte.
+  ASSERT_EQ(fs_->Alert(Arg(std::u16string(254, u'x') + u"中")), S_OK);
+  EXPECT_EQ(LastBox().text, std::string(254, 'x') + "\xD6");
+}
+
+TEST_F(Dialogs, ABoxThatCannotBeShownFailsWithTheReason) {
+  setenv("ORLEKIN_UI", "no-such-backend", 1);
+  LONG value = -1;
+  EXPECT_NE(fs_->Confirm(Arg(u"a"), &value), S_OK);
+  EXPECT_EQ(value, 0);
+  EXPECT_NE(orlekin::test::LastErrorDescription().find(u"no-such-backend"), std::u16string::npos);
+  EXPECT_NE(fs_->Alert(Arg(u"a")), S_OK);
+  EXPECT_NE(fs_->Prompt(Arg(u"a")), S_OK);
+}
+
+TEST_F(Dialogs, HelpFileIsHelpChmInTheHostDirectory) {
+  Result dir, help;
+  ASSERT_EQ(fs_->get_FramePath(&dir), S_OK);
+  ASSERT_EQ(fs_->get_HelpFile(&help), S_OK);
+  ASSERT_FALSE(dir.Text().empty());
+  EXPECT_EQ(help.Text(), dir.Text() + u"Help.chm");
+}
+
+class OpenHelp : public testing::Test {
+ protected:
+  void SetUp() override {
+    file_ = (viewer_.Dir() / "Help.chm").string();
+    std::ofstream(file_) << "ITSF";
+  }
+  void TearDown() override { HtmlHelpA(nullptr, nullptr, HH_CLOSE_ALL, 0); }
+  std::u16string File() const { return {file_.begin(), file_.end()}; }
+
+  RecordingViewer viewer_;
+  FuncStorageObject fs_;
+  std::string file_;
+};
+
+TEST_F(OpenHelp, BlankTopicOpensTheFileItself) {
+  ASSERT_EQ(fs_->OpenHelp(Arg(File()), Arg(u" \t\r\n ")), S_OK);
+  EXPECT_EQ(viewer_.Arguments(2), (std::vector<std::string>{"1", file_}));
+}
+
+TEST_F(OpenHelp, TopicClosesTheViewersOpenedBeforeAndOpensAtTheTopicAsGiven) {
+  ASSERT_EQ(fs_->OpenHelp(Arg(File()), Arg(u"")), S_OK);
+  const std::vector<pid_t> first = viewer_.Pids(1);
+  ASSERT_EQ(first.size(), 2u);
+  ASSERT_EQ(fs_->OpenHelp(Arg(File()), Arg(u" index.htm")), S_OK);
+  for (pid_t pid : first) EXPECT_FALSE(RecordingViewer::Running(pid)) << pid;
+  EXPECT_EQ(viewer_.Arguments(4),
+            (std::vector<std::string>{"1", file_, "1", file_ + "::/ index.htm"}));
+}
+
+TEST_F(OpenHelp, MissingFileOpensNothingAndSucceeds) {
+  const std::filesystem::path dir = viewer_.Dir();
+  for (const std::filesystem::path& name : {dir / "Missing.chm", dir}) {
+    const std::string s = name.string();
+    EXPECT_EQ(fs_->OpenHelp(Arg(std::u16string(s.begin(), s.end())), Arg(u"index.htm")), S_OK);
+  }
+  EXPECT_EQ(fs_->OpenHelp(Arg(u""), Arg(u"")), S_OK);
+  EXPECT_TRUE(viewer_.StartedNothing());
+}
+
+}  // namespace
