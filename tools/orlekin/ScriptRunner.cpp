@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "orlekin/TextApi.h"
+#include "tools/orlekin/HeadlessBoxes.h"
 
 namespace orlekin::host {
 namespace {
@@ -206,7 +207,8 @@ void ScriptRunner::Answer(const Tokens& args) {
   RequireBare(args[0], "an answer");
   std::string word = Utf8(args[0].text);
   if (word != "yes" && word != "no" && word != "ok") throw SyntaxError("answer yes, no or ok");
-  throw std::runtime_error("not implemented");
+  QueueAnswer(word);
+  EmitUtf8("ok");
 }
 
 }  // namespace orlekin::host

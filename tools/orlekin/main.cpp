@@ -4,9 +4,12 @@
 
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "orlekin/ComApi.h"
+#include "tools/orlekin/FrameWindow.h"
+#include "tools/orlekin/HeadlessBoxes.h"
 #include "tools/orlekin/LateBound.h"
 #include "tools/orlekin/ScriptRunner.h"
 
@@ -15,7 +18,7 @@ namespace {
 int Usage() {
   std::cerr << "usage: orlekin register [LIB]\n"
                "       orlekin unregister [LIB]\n"
-               "       orlekin run [FILE]\n";
+               "       orlekin run [--frame] [FILE]\n";
   return 1;
 }
 
@@ -61,12 +64,20 @@ int main(int argc, char** argv) {
   if (verb != "run") return Usage();
   int i = 2;
   std::string file;
+  bool frame = false;
   for (; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "--frame" && file.empty()) {
+      frame = true;
+      continue;
+    }
     if (!file.empty()) return Usage();
     file = arg;
   }
   orlekin::host::ScriptRunner runner(std::cout);
+  orlekin::host::PrintHeadlessBoxes(runner);
+  std::optional<orlekin::host::FrameWindow> frameWindow;
+  if (frame) frameWindow.emplace(runner);
   if (file.empty()) return runner.Run(std::cin);
   std::ifstream in(file);
   if (!in) {
