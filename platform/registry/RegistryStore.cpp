@@ -102,6 +102,9 @@ RegistryValue* RegistryKey::Find(std::string_view name) {
 RegistryStore RegistryStore::Parse(std::string_view text) {
   RegistryStore store;
   RegistryKey* current = nullptr;
+  // Positions of the current key's values by name: a later line of the same name replaces the
+  // earlier one without a linear search per line.
+  std::map<std::string, size_t, CaseInsensitiveLess> positions;
   size_t lineNo = 0;
   size_t pos = 0;
   while (pos <= text.size()) {
@@ -117,6 +120,8 @@ RegistryStore RegistryStore::Parse(std::string_view text) {
       std::string path(line.substr(1, line.size() - 2));
       store.Create(path);
       current = store.Find(path);
+      positions.clear();
+      for (size_t i = 0; i < current->values.size(); ++i) positions[current->values[i].name] = i;
       continue;
     }
     if (!current) Malformed(lineNo);
@@ -149,8 +154,9 @@ RegistryStore RegistryStore::Parse(std::string_view text) {
     } else {
       Malformed(lineNo);
     }
-    if (RegistryValue* existing = current->Find(value.name)) *existing = std::move(value);
-    else current->values.push_back(std::move(value));
+    auto [at, fresh] = positions.emplace(value.name, current->values.size());
+    if (fresh) current->values.push_back(std::move(value));
+    else current->values[at->second] = std::move(value);
   }
   return store;
 }

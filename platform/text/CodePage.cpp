@@ -26,15 +26,23 @@ std::string IconvName(UINT cp) {
 
 UINT Resolve(UINT cp) { return cp == CP_ACP ? GetACP() : cp; }
 
-// One iconv descriptor per code page and direction for each thread, opened on first use.
+// One iconv descriptor per code page and direction for each thread, opened on first use and
+// closed when the thread ends.
+struct ConverterCache {
+  std::map<std::pair<UINT, bool>, iconv_t> open;
+  ~ConverterCache() {
+    for (auto& entry : open) iconv_close(entry.second);
+  }
+};
+
 iconv_t Converter(UINT cp, bool toWide) {
-  thread_local std::map<std::pair<UINT, bool>, iconv_t> cache;
+  thread_local ConverterCache cache;
   auto key = std::make_pair(cp, toWide);
-  auto it = cache.find(key);
-  if (it != cache.end()) return it->second;
+  auto it = cache.open.find(key);
+  if (it != cache.open.end()) return it->second;
   std::string name = IconvName(cp);
   iconv_t cd = toWide ? iconv_open("UTF-16LE", name.c_str()) : iconv_open(name.c_str(), "UTF-16LE");
-  if (cd != reinterpret_cast<iconv_t>(-1)) cache.emplace(key, cd);
+  if (cd != reinterpret_cast<iconv_t>(-1)) cache.open.emplace(key, cd);
   return cd;
 }
 

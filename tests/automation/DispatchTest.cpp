@@ -116,7 +116,9 @@ TEST_F(Dispatch, WrongCallsAreRejectedBeforeTheMemberRuns) {
   for (const Case& c : cases) {
     Outcome o = Invoke(fs_, c.id, c.flags, c.args);
     EXPECT_EQ(o.hr, c.expected) << "DISPID " << c.id;
-    if (c.expected == DISP_E_TYPEMISMATCH) EXPECT_EQ(o.argErr, 0u);
+    if (c.expected == DISP_E_TYPEMISMATCH) {
+      EXPECT_EQ(o.argErr, 0u);
+    }
   }
   // Puts and gets of the same DISPID reach their own halves.
   EXPECT_EQ(Invoke(fs_, 15, DISPATCH_PROPERTYPUT, {u"77"}).hr, S_OK);

@@ -46,7 +46,9 @@ class LibraryFixture : public ::testing::Test {
     IClassFactory* factory = nullptr;
     EXPECT_EQ(getClassObject_(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
     I* object = nullptr;
-    if (factory) EXPECT_EQ(factory->CreateInstance(nullptr, iid, reinterpret_cast<void**>(&object)), S_OK);
+    if (factory) {
+      EXPECT_EQ(factory->CreateInstance(nullptr, iid, reinterpret_cast<void**>(&object)), S_OK);
+    }
     return object;
   }
 

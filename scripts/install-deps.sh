@@ -1,0 +1,18 @@
+#!/bin/sh
+# Installs the Debian 12 packages that building, the tour and the tests need. Does nothing when
+# they are all there already, so it needs root (or sudo) only the first time.
+set -eu
+packages="cmake ninja-build g++ clang libclang-rt-14-dev binutils pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
+  python3 unicode-data rime-data-wubi
+  libfltk1.3-dev xvfb xauth xdotool fonts-wqy-microhei"
+missing=""
+for p in $packages; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "installing:$missing"
+$sudo apt-get update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends $missing
