@@ -9,6 +9,7 @@
 
 #include "orlekin/RegistryApi.h"
 #include "tests/funcstorage/FuncStorageObject.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -18,16 +19,8 @@ using orlekin::test::FuncStorageObject;
 using orlekin::test::LastErrorDescription;
 using orlekin::test::Result;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
+using orlekin::test::ReadFile;
+using orlekin::test::WriteFile;
 
 // The host directory is fixed when the library loads, so it is one directory for the whole
 // program; the profile directory and the registry are fresh for every test.

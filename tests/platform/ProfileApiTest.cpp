@@ -8,21 +8,14 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include "tests/support/TestFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
+using orlekin::test::ReadFile;
+using orlekin::test::WriteFile;
 
 class ProfileApiTest : public ::testing::Test {
  protected:
