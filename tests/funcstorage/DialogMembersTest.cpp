@@ -112,7 +112,7 @@ TEST_F(OpenHelp, TopicClosesTheViewersOpenedBeforeAndOpensAtTheTopicAsGiven) {
   const std::vector<pid_t> first = viewer_.Pids(1);
   ASSERT_EQ(first.size(), 2u);
   ASSERT_EQ(fs_->OpenHelp(Arg(File()), Arg(u" index.htm")), S_OK);
-  for (pid_t pid : first) EXPECT_FALSE(RecordingViewer::Running(pid)) << pid;
+  for (pid_t pid : first) EXPECT_TRUE(RecordingViewer::EndsSoon(pid)) << pid;
   EXPECT_EQ(viewer_.Arguments(4),
             (std::vector<std::string>{"1", file_, "1", file_ + "::/ index.htm"}));
 }

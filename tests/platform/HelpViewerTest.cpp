@@ -44,7 +44,7 @@ TEST_F(HelpViewer, CloseAllEndsEveryViewerStartedAndWhatItStarted) {
   for (pid_t pid : pids) EXPECT_TRUE(RecordingViewer::Running(pid)) << pid;
 
   EXPECT_EQ(HtmlHelpA(nullptr, nullptr, HH_CLOSE_ALL, 0), nullptr);
-  for (pid_t pid : pids) EXPECT_FALSE(RecordingViewer::Running(pid)) << pid;
+  for (pid_t pid : pids) EXPECT_TRUE(RecordingViewer::EndsSoon(pid)) << pid;
 }
 
 TEST_F(HelpViewer, CloseAllEndsAViewerThatIgnoresTheRequestToEnd) {
@@ -53,7 +53,7 @@ TEST_F(HelpViewer, CloseAllEndsAViewerThatIgnoresTheRequestToEnd) {
   const std::vector<pid_t> pids = viewer_.Pids(1);
   ASSERT_EQ(pids.size(), 2u);
   HtmlHelpA(nullptr, nullptr, HH_CLOSE_ALL, 0);
-  for (pid_t pid : pids) EXPECT_FALSE(RecordingViewer::Running(pid)) << pid;
+  for (pid_t pid : pids) EXPECT_TRUE(RecordingViewer::EndsSoon(pid)) << pid;
 }
 
 TEST_F(HelpViewer, OtherActionsAndMissingViewersAreReported) {

@@ -67,6 +67,14 @@ class RecordingViewer {
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
   }
 
+  // A process killed outright ends shortly after the signal, not at once.
+  static bool EndsSoon(pid_t pid) {
+    for (int i = 0; i < 200 && Running(pid); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return !Running(pid);
+  }
+
  private:
   static std::vector<std::string> ReadLines(const std::filesystem::path& file) {
     std::vector<std::string> lines;
