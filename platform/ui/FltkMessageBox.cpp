@@ -172,6 +172,8 @@ class MessageBoxWindow : public Fl_Double_Window {
     if (defaultButton_) defaultButton_->take_focus();
     while (answer_ == 0 && shown()) Fl::wait();
     hide();
+    // The box is off the screen when the caller goes on, not only queued to go.
+    XSync(fl_display, False);
     return answer_;
   }
 

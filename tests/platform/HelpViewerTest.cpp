@@ -23,15 +23,11 @@ TEST_F(HelpViewer, NamesReachTheViewerAsOneArgumentWithoutAShell) {
   const std::string name = (viewer_.Dir() / "a b;touch pwned;$(touch pwned2)'\".chm").string();
   const auto opened = ShellExecuteA(nullptr, "open", name.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   EXPECT_GT(reinterpret_cast<uintptr_t>(opened), 32u);
+  EXPECT_EQ(viewer_.Arguments(2), (std::vector<std::string>{"1", name}));
   // An 8-bit (GBK) location arrives as the operating system's UTF-8 text.
   HtmlHelpA(nullptr, "\xB0\xEF\xD6\xFA.chm::/index.htm", HH_DISPLAY_TOC, 0);
-
-  const std::vector<std::string> args = viewer_.Arguments(4);
-  ASSERT_EQ(args.size(), 4u);
-  EXPECT_EQ(args[0], "1");
-  EXPECT_EQ(args[1], name);
-  EXPECT_EQ(args[2], "1");
-  EXPECT_EQ(args[3], "帮助.chm::/index.htm");
+  EXPECT_EQ(viewer_.Arguments(4),
+            (std::vector<std::string>{"1", name, "1", "帮助.chm::/index.htm"}));
   EXPECT_FALSE(std::filesystem::exists("pwned"));
   EXPECT_FALSE(std::filesystem::exists("pwned2"));
 }
