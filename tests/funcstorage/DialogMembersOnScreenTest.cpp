@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "orlekin/TextApi.h"
 #include "tests/funcstorage/FuncStorageObject.h"
 #include "tests/platform/ScreenUser.h"
 
@@ -50,7 +51,7 @@ TEST(DialogMembersOnScreen, EachBoxShowsAndConfirmIsOneOnlyForYes) {
       hr = c.call(fs.operator->(), &value);
     }
     user.Join();
-    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(hr, S_OK) << orlekin::ToAnsi(orlekin::test::LastErrorDescription(), CP_UTF8);
     EXPECT_EQ(user.Title(), std::string(c.title) + "\n");
     EXPECT_TRUE(user.KeysSent());
     EXPECT_EQ(value, c.value);

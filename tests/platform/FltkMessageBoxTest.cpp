@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "orlekin/UiBackend.h"
 #include "orlekin/WindowApi.h"
 #include "tests/platform/ScreenUser.h"
 
@@ -49,6 +50,7 @@ TEST(FltkMessageBoxOnScreen, KeysAnswerAsTheLayoutSays) {
                            c.caption, c.style);
     }
     user.Join();
+    if (answer == 0) ADD_FAILURE() << "no box: " << orlekin::LastMessageBoxFailure();
     EXPECT_EQ(user.Title(), std::string(c.captionUtf8) + "\n");
     EXPECT_TRUE(user.KeysSent());
     EXPECT_EQ(answer, c.answer);

@@ -17,10 +17,18 @@
 
 namespace orlekin::test {
 
-// Empty when the display opens and xdotool is there; otherwise why the test cannot run.
+// Opens a connection to the display of DISPLAY and keeps it open until the program ends;
+// false when none opens (ScreenSupport.cpp).
+bool HoldDisplay();
+
+// Empty when the display opens (and is held open) and xdotool is there; otherwise why the test
+// cannot run.
 inline std::string WhyNoScreen() {
-  if (std::system("xdotool getdisplaygeometry >/dev/null 2>&1") == 0) return {};
-  return "needs an X display and xdotool: run under xvfb-run -a -s \"-screen 0 1024x768x24\"";
+  if (!HoldDisplay()) {
+    return "needs an X display: run under xvfb-run -a -s \"-screen 0 1024x768x24\"";
+  }
+  if (std::system("xdotool version >/dev/null 2>&1") != 0) return "needs xdotool";
+  return {};
 }
 
 // Keys go to whichever window has the focus, so tests that run at the same time (ctest -j) take
@@ -82,10 +90,12 @@ class ScreenUser {
  public:
   explicit ScreenUser(const std::string& keys)
       : thread_([this, keys] {
+          // Bounded, so that a box that never shows fails the test instead of blocking it.
           title_ = Capture(
-              "xdotool search --sync --onlyvisible --class '^OrlekinMessageBox$' "
+              "timeout 20 xdotool search --sync --onlyvisible --class '^OrlekinMessageBox$' "
               "getwindowname %1 windowfocus --sync %1");
-          keysSent_ = std::system(("xdotool key --delay 50 " + keys).c_str()) == 0;
+          keysSent_ =
+              !title_.empty() && std::system(("xdotool key --delay 50 " + keys).c_str()) == 0;
         }) {}
   ~ScreenUser() {
     if (thread_.joinable()) thread_.join();
