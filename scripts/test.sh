@@ -10,7 +10,7 @@ fuzz_seconds=${ORLEKIN_FUZZ_SECONDS:-20}
 
 run_tests() {
   # Windows appear only where a test asks for the FLTK backend.
-  ORLEKIN_UI=headless xvfb-run -a -s "-screen 0 1024x768x24" \
+  ORLEKIN_UI=headless xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
     ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 300
 }
 

@@ -109,7 +109,9 @@ TEST_F(CodecMembersTest, MoneyToChineseLeavesTheCallersVariableUnchanged) {
     EXPECT_EQ(SUCCEEDED(fs_->MoneyToChinese(&monStr, &value)), valid);
     EXPECT_EQ(monStr, before);
     EXPECT_EQ(std::u16string(monStr, SysStringLen(monStr)), amount);
-    if (valid) EXPECT_EQ(value.Text(), u"壹仟贰佰叁拾肆圆伍角整");
+    if (valid) {
+      EXPECT_EQ(value.Text(), u"壹仟贰佰叁拾肆圆伍角整");
+    }
 
     // Late-bound, with the variable passed by reference.
     OLECHAR name[] = u"MoneyToChinese";
@@ -128,9 +130,10 @@ TEST_F(CodecMembersTest, MoneyToChineseLeavesTheCallersVariableUnchanged) {
                                    &result, &info, nullptr);
     EXPECT_EQ(hr == S_OK, valid);
     EXPECT_EQ(std::u16string(monStr, SysStringLen(monStr)), amount);
-    if (valid)
+    if (valid) {
       EXPECT_EQ(std::u16string(result.bstrVal, SysStringLen(result.bstrVal)),
                 u"壹仟贰佰叁拾肆圆伍角整");
+    }
     VariantClear(&result);
     SysFreeString(info.bstrSource);
     SysFreeString(info.bstrDescription);
