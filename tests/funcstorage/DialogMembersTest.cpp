@@ -8,6 +8,7 @@
 
 #include "orlekin/HelpApi.h"
 #include "orlekin/UiBackend.h"
+#include "tests/support/HeadlessUiTest.h"
 #include "orlekin/WindowApi.h"
 #include "tests/funcstorage/FuncStorageObject.h"
 #include "tests/platform/RecordingViewer.h"
@@ -20,16 +21,8 @@ using orlekin::test::FuncStorageObject;
 using orlekin::test::RecordingViewer;
 using orlekin::test::Result;
 
-class Dialogs : public testing::Test {
+class Dialogs : public orlekin::test::HeadlessUiTest {
  protected:
-  void SetUp() override {
-    setenv("ORLEKIN_UI", "headless", 1);
-    HeadlessBackend().Reset();
-  }
-  void TearDown() override {
-    HeadlessBackend().Reset();
-    unsetenv("ORLEKIN_UI");
-  }
   const orlekin::MessageBoxRequest& LastBox() const { return HeadlessBackend().Shown().back().box; }
 
   FuncStorageObject fs_;

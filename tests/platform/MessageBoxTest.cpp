@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "orlekin/UiBackend.h"
+#include "tests/support/HeadlessUiTest.h"
 #include "orlekin/WindowApi.h"
 
 namespace orlekin {
@@ -65,17 +66,7 @@ TEST(MessageBoxLayout, FollowsTheStyleValue) {
   EXPECT_THROW(LayoutOfMessageBox(7), std::runtime_error);
 }
 
-class HeadlessMessageBox : public testing::Test {
- protected:
-  void SetUp() override {
-    setenv("ORLEKIN_UI", "headless", 1);
-    HeadlessBackend().Reset();
-  }
-  void TearDown() override {
-    HeadlessBackend().Reset();
-    unsetenv("ORLEKIN_UI");
-  }
-};
+class HeadlessMessageBox : public orlekin::test::HeadlessUiTest {};
 
 TEST_F(HeadlessMessageBox, UnattendedAnswerIsNeverTheAffirmativeOne) {
   const std::pair<UINT, int> cases[] = {
