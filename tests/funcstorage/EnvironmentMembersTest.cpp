@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 #include "funcstorage/MachineInfo.h"
@@ -30,12 +31,19 @@ TEST(EnvironmentMembersTest, MembersAnswerThroughTheInterface) {
   EXPECT_EQ(serial.Text().size(), 17u);
   EXPECT_EQ(serial.Text().find_first_not_of(u"0123456789"), std::u16string::npos);
 
-  const orlekin::LocalHostEntry host = orlekin::ResolveLocalHost();
+  // The resolver decides: a host name it cannot resolve makes both members fail.
   Result name, ip;
-  ASSERT_EQ(fs->get_ComputerName(&name), S_OK);
-  ASSERT_EQ(fs->get_ComputerIP(&ip), S_OK);
-  EXPECT_EQ(name.Text(), Widen(host.officialName));
-  EXPECT_EQ(ip.Text(), Widen(host.firstAddress));
+  try {
+    const orlekin::LocalHostEntry host = orlekin::ResolveLocalHost();
+    ASSERT_EQ(fs->get_ComputerName(&name), S_OK);
+    ASSERT_EQ(fs->get_ComputerIP(&ip), S_OK);
+    EXPECT_EQ(name.Text(), Widen(host.officialName));
+    EXPECT_EQ(ip.Text(), Widen(host.firstAddress));
+  } catch (const std::runtime_error& unresolved) {
+    EXPECT_TRUE(FAILED(fs->get_ComputerName(&name)));
+    EXPECT_EQ(orlekin::test::LastErrorDescription(), Widen(unresolved.what()));
+    EXPECT_TRUE(FAILED(fs->get_ComputerIP(&ip)));
+  }
 }
 
 }  // namespace
