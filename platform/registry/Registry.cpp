@@ -80,10 +80,19 @@ RegistryStore LoadStore() {
   return text ? RegistryStore::Parse(*text) : RegistryStore();
 }
 
+// Creates the store's directory and its missing parents.
+bool MakeDirectories(const std::string& dir) {
+  for (size_t cut = dir.find('/', 1);; cut = dir.find('/', cut + 1)) {
+    std::string prefix = dir.substr(0, cut);
+    if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (cut == std::string::npos) return true;
+  }
+}
+
 // Runs `change` on the store under the writer lock and saves the result when it returns true.
 LONG Modify(const std::function<LONG(RegistryStore&, bool* changed)>& change) {
   std::string dir = StoreDir();
-  if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return ERROR_ACCESS_DENIED;
+  if (!MakeDirectories(dir)) return ERROR_ACCESS_DENIED;
   if (::access(dir.c_str(), W_OK) != 0) return ERROR_ACCESS_DENIED;
   std::string lockPath = dir + "/registry.lock";
   int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);

@@ -93,6 +93,13 @@ TEST_F(Registry, DeletingKeys) {
   EXPECT_EQ(Get("A B", "x"), "2");
 }
 
+TEST_F(Registry, TheStoreDirectoryIsCreatedWithItsParents) {
+  ::setenv("ORLEKIN_REGISTRY_DIR", (dir_ + "/machine/orlekin/registry").c_str(), 1);
+  ASSERT_EQ(Set("K", "name", "deep"), ERROR_SUCCESS);
+  EXPECT_EQ(Get("K", "name"), "deep");
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/machine/orlekin/registry/registry.reg"));
+}
+
 TEST_F(Registry, AnUnwritableStoreRefusesWritesButStillReads) {
   ASSERT_EQ(Set("K", "name", "kept"), ERROR_SUCCESS);
   std::ofstream(dir_ + "/blocker") << "a file, not a directory";

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "orlekin/ComApi.h"
+#include "orlekin/Settings.h"
 #include "tools/orlekin/FrameWindow.h"
 #include "tools/orlekin/HeadlessBoxes.h"
 #include "tools/orlekin/LateBound.h"
@@ -44,7 +45,10 @@ int CallRegistrationEntry(const char* entry, const std::string& library) {
   }
   HRESULT hr = fn();
   if (FAILED(hr)) {
-    std::cerr << "orlekin: " << entry << " failed: " << orlekin::host::StatusText(hr) << "\n";
+    std::cerr << "orlekin: " << entry << " failed: " << orlekin::host::StatusText(hr)
+              << "; is the registry store in "
+              << orlekin::GetSetting(orlekin::Setting::RegistryDir)
+              << " writable? (setting ORLEKIN_REGISTRY_DIR)\n";
     return 1;
   }
   std::cout << "ok\n";
