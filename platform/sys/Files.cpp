@@ -29,6 +29,12 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+bool IsAscii(std::string_view text) {
+  for (unsigned char c : text)
+    if (c >= 0x80) return false;
+  return true;
+}
+
 }  // namespace
 
 void ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
@@ -91,16 +97,12 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 }
 
 std::string OsPathFromAnsi(std::string_view ansiPath) {
-  bool ascii = true;
-  for (unsigned char c : ansiPath) ascii = ascii && c < 0x80;
-  if (ascii) return std::string(ansiPath);
+  if (IsAscii(ansiPath)) return std::string(ansiPath);
   return ToAnsi(FromAnsi(ansiPath), CP_UTF8);
 }
 
 std::string AnsiFromOsPath(std::string_view osPath) {
-  bool ascii = true;
-  for (unsigned char c : osPath) ascii = ascii && c < 0x80;
-  if (ascii) return std::string(osPath);
+  if (IsAscii(osPath)) return std::string(osPath);
   return ToAnsi(FromAnsi(osPath, CP_UTF8));
 }
 

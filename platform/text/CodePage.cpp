@@ -83,6 +83,40 @@ bool ConvertAll(iconv_t cd, const char* in, size_t inLen, size_t unit, const std
   return true;
 }
 
+// `len` bytes of code page `cp` as UTF-16 units; false, with the last error set, when the code
+// page is unknown or iconv fails.
+bool DecodeBytes(UINT cp, const char* in, size_t len, std::u16string* out) {
+  iconv_t cd = Converter(Resolve(cp), true);
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  std::string wide;
+  bool replaced = false;
+  if (!ConvertAll(cd, in, len, 1, std::string("?\0", 2), &wide, &replaced)) {
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return false;
+  }
+  out->assign(wide.size() / 2, u'\0');
+  std::memcpy(out->data(), wide.data(), out->size() * 2);
+  return true;
+}
+
+// `len` UTF-16 units as bytes of code page `cp`, unconvertible characters written as `bad`.
+bool EncodeUnits(UINT cp, const OLECHAR* in, size_t len, const std::string& bad, std::string* out,
+                 bool* replaced) {
+  iconv_t cd = Converter(Resolve(cp), false);
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  if (!ConvertAll(cd, reinterpret_cast<const char*>(in), len * 2, 2, bad, out, replaced)) {
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return false;
+  }
+  return true;
+}
+
 template <class T>
 int CopyOut(const T* data, size_t n, T* dest, int capacity) {
   if (n > static_cast<size_t>(INT32_MAX)) {
@@ -117,19 +151,8 @@ int MultiByteToWideChar(UINT CodePage, DWORD, LPCSTR lpMultiByteStr, int cbMulti
     return 0;
   }
   size_t len = cbMultiByte < 0 ? std::strlen(lpMultiByteStr) + 1 : static_cast<size_t>(cbMultiByte);
-  iconv_t cd = Converter(Resolve(CodePage), true);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  std::string wide;
-  bool replaced = false;
-  if (!ConvertAll(cd, lpMultiByteStr, len, 1, std::string("?\0", 2), &wide, &replaced)) {
-    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-    return 0;
-  }
-  std::u16string units(wide.size() / 2, u'\0');
-  std::memcpy(units.data(), wide.data(), units.size() * 2);
+  std::u16string units;
+  if (!DecodeBytes(CodePage, lpMultiByteStr, len, &units)) return 0;
   return CopyOut(units.data(), units.size(), lpWideCharStr, cchWideChar);
 }
 
@@ -147,19 +170,10 @@ int WideCharToMultiByte(UINT CodePage, DWORD, const OLECHAR* lpWideCharStr, int 
   } else {
     len = static_cast<size_t>(cchWideChar);
   }
-  iconv_t cd = Converter(Resolve(CodePage), false);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
   std::string bytes;
   bool replaced = false;
   std::string bad = lpDefaultChar ? std::string(lpDefaultChar) : std::string("?");
-  if (!ConvertAll(cd, reinterpret_cast<const char*>(lpWideCharStr), len * 2, 2, bad, &bytes,
-                  &replaced)) {
-    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-    return 0;
-  }
+  if (!EncodeUnits(CodePage, lpWideCharStr, len, bad, &bytes, &replaced)) return 0;
   if (lpUsedDefaultChar) *lpUsedDefaultChar = replaced ? TRUE : FALSE;
   return CopyOut(bytes.data(), bytes.size(), lpMultiByteStr, cbMultiByte);
 }
@@ -168,21 +182,19 @@ int WideCharToMultiByte(UINT CodePage, DWORD, const OLECHAR* lpWideCharStr, int 
 
 namespace orlekin {
 
+// Each converts once; the Windows-named functions would run the conversion twice (size, then
+// text).
 std::string ToAnsi(std::u16string_view wide, UINT codePage) {
-  if (wide.empty()) return {};
-  int n = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                              nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
-                      nullptr, nullptr);
+  std::string out;
+  bool replaced = false;
+  if (!wide.empty() && !EncodeUnits(codePage, wide.data(), wide.size(), "?", &out, &replaced))
+    out.clear();
   return out;
 }
 
 std::u16string FromAnsi(std::string_view bytes, UINT codePage) {
-  if (bytes.empty()) return {};
-  int n = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-  std::u16string out(static_cast<size_t>(n), u'\0');
-  MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
+  std::u16string out;
+  if (!bytes.empty() && !DecodeBytes(codePage, bytes.data(), bytes.size(), &out)) out.clear();
   return out;
 }
 

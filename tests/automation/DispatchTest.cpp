@@ -53,12 +53,12 @@ class Dispatch : public LibraryFixture {
     EXCEPINFO info{};
     UINT argErr = 99;
     HRESULT hr = object->Invoke(id, IID_NULL, 0, flags, &params, &result, &info, &argErr);
-    Bstr description;
-    description.b = info.bstrDescription;
+    std::u16string description = info.bstrDescription ? info.bstrDescription : u"";
+    SysFreeString(info.bstrDescription);
     SysFreeString(info.bstrSource);
     VariantClear(&result);
     for (VARIANT& x : v) VariantClear(&x);
-    return {hr, description.str(), argErr};
+    return {hr, description, argErr};
   }
 
   IFuncStorage* fs_ = nullptr;
@@ -129,12 +129,12 @@ TEST_F(Dispatch, WrongCallsAreRejectedBeforeTheMemberRuns) {
 
 TEST_F(Dispatch, AFailingMemberReportsItsMessageAndTheObjectStaysUsable) {
   ASSERT_EQ(fs_->DestroyInterface(), S_OK);
-  Bstr name(u"Dept");
+  Arg name(u"Dept");
   BSTR value = reinterpret_cast<BSTR>(0x1);  // results are cleared on entry
-  HRESULT hr = fs_->get_CustomParam(name.b, &value);
+  HRESULT hr = fs_->get_CustomParam(name, &value);
   EXPECT_TRUE(FAILED(hr));
   EXPECT_EQ(value, nullptr);
-  EXPECT_EQ(TakeErrorDescription(), u"the parameter list does not exist: call InitialInterface first");
+  EXPECT_EQ(LastErrorDescription(), u"the parameter list does not exist: call InitialInterface first");
 
   ISupportErrorInfo* support = nullptr;
   ASSERT_EQ(fs_->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support)), S_OK);
@@ -142,15 +142,15 @@ TEST_F(Dispatch, AFailingMemberReportsItsMessageAndTheObjectStaysUsable) {
   EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IDataCtl), S_FALSE);
   support->Release();
 
-  Bstr user;
-  EXPECT_EQ(fs_->get_UserID(&user.b), S_OK);
-  EXPECT_FALSE(user.str().empty());
+  Result user;
+  EXPECT_EQ(fs_->get_UserID(&user), S_OK);
+  EXPECT_FALSE(user.Text().empty());
 
   VARIANT packet;
   packet.vt = VT_I4;
-  EXPECT_EQ(dc_->OpenSQL(name.b, name.b, &packet), E_NOTIMPL);
+  EXPECT_EQ(dc_->OpenSQL(name, name, &packet), E_NOTIMPL);
   EXPECT_EQ(packet.vt, VT_EMPTY);
-  EXPECT_EQ(TakeErrorDescription(), u"not implemented: OpenSQL");
+  EXPECT_EQ(LastErrorDescription(), u"not implemented: OpenSQL");
 }
 
 TEST_F(Dispatch, RightListKeepsADeepCopyOfAnArray) {

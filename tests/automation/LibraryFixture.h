@@ -13,6 +13,7 @@
 #include "automation/Orlekin_TLB.h"
 #include "orlekin/ComApi.h"
 #include "orlekin/TextApi.h"
+#include "tests/support/BstrHelpers.h"
 
 namespace orlekin::test {
 
@@ -60,24 +61,5 @@ class LibraryFixture : public ::testing::Test {
   EntryFn register_ = nullptr;
   EntryFn unregister_ = nullptr;
 };
-
-// Owns a BSTR.
-struct Bstr {
-  BSTR b = nullptr;
-  Bstr() = default;
-  explicit Bstr(const std::u16string& s) : b(SysAllocStringLen(s.data(), static_cast<UINT>(s.size()))) {}
-  ~Bstr() { SysFreeString(b); }
-  std::u16string str() const { return b ? std::u16string(b, SysStringLen(b)) : std::u16string(); }
-};
-
-// The calling thread's error description, taken from its error information.
-inline std::u16string TakeErrorDescription() {
-  IErrorInfo* info = nullptr;
-  if (GetErrorInfo(0, &info) != S_OK || !info) return {};
-  Bstr text;
-  info->GetDescription(&text.b);
-  info->Release();
-  return text.str();
-}
 
 }  // namespace orlekin::test
