@@ -37,6 +37,10 @@ std::string StoreDir() {
 }
 std::string StoreFile() { return StoreDir() + "/registry.reg"; }
 
+bool IsPredefined(HKEY h) {
+  return h == HKEY_CLASSES_ROOT || h == HKEY_CURRENT_USER || h == HKEY_LOCAL_MACHINE;
+}
+
 // The full path of a handle, or nullopt for an invalid handle.
 std::optional<std::string> PathOf(HKEY h) {
   switch (reinterpret_cast<ULONG_PTR>(h)) {
@@ -162,7 +166,7 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM, HKEY* phkResult) {
     if (!base) return ERROR_INVALID_HANDLE;
     std::string path = Join(*base, lpSubKey);
     // The predefined roots always exist, also in an empty store.
-    if (path != *base || reinterpret_cast<ULONG_PTR>(hKey) < 0x80000000) {
+    if (path != *base || !IsPredefined(hKey)) {
       RegistryStore store = LoadStore();
       if (!store.Find(path)) return ERROR_FILE_NOT_FOUND;
     }
@@ -172,8 +176,7 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM, HKEY* phkResult) {
 }
 
 LONG RegCloseKey(HKEY hKey) {
-  if (reinterpret_cast<ULONG_PTR>(hKey) >= 0x80000000 && reinterpret_cast<ULONG_PTR>(hKey) <= 0x80000002)
-    return ERROR_SUCCESS;
+  if (IsPredefined(hKey)) return ERROR_SUCCESS;
   auto* key = reinterpret_cast<OpenKey*>(hKey);
   {
     std::lock_guard<std::mutex> lock(handlesMutex);

@@ -91,6 +91,14 @@ TEST_F(Registry, DeletingKeys) {
   EXPECT_EQ(RegDeleteTreeA(HKEY_LOCAL_MACHINE, "A"), ERROR_SUCCESS);
   EXPECT_EQ(Get("A\\B\\C", "x"), "<no key>");
   EXPECT_EQ(Get("A B", "x"), "2");
+
+  // A handle outlives its key, but reopening the deleted key through it fails.
+  ASSERT_EQ(Set("D", "x", "1"), ERROR_SUCCESS);
+  HKEY h, again;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "D", 0, KEY_READ, &h), ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteTreeA(HKEY_LOCAL_MACHINE, "D"), ERROR_SUCCESS);
+  EXPECT_EQ(RegOpenKeyExA(h, "", 0, KEY_READ, &again), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(h);
 }
 
 TEST_F(Registry, TheStoreDirectoryIsCreatedWithItsParents) {
