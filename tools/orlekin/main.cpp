@@ -2,12 +2,14 @@
 // by ProgID and call them by member name.
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
 
 #include "orlekin/ComApi.h"
+#include "orlekin/Files.h"
 #include "orlekin/Settings.h"
 #include "tools/orlekin/FrameWindow.h"
 #include "tools/orlekin/HeadlessBoxes.h"
@@ -23,12 +25,18 @@ int Usage() {
   return 1;
 }
 
-// The library built beside this tool.
+// The library built beside this tool, else the one installed with it.
 std::string DefaultLibrary() {
   char path[4096];
   DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
   std::string exe(path, n < sizeof path ? n : 0);
-  return exe.substr(0, exe.rfind('/') + 1) + "liborlekin.so";
+  std::string dir = exe.substr(0, exe.rfind('/') + 1);
+  std::string beside = dir + "liborlekin.so";
+#ifdef ORLEKIN_INSTALLED_COMPONENT
+  if (access(orlekin::OsPathFromAnsi(beside).c_str(), F_OK) != 0)
+    return std::filesystem::path(dir + ORLEKIN_INSTALLED_COMPONENT).lexically_normal().string();
+#endif
+  return beside;
 }
 
 int CallRegistrationEntry(const char* entry, const std::string& library) {
