@@ -21,7 +21,7 @@ namespace {
 int Usage() {
   std::cerr << "usage: orlekin register [LIB]\n"
                "       orlekin unregister [LIB]\n"
-               "       orlekin run [--frame] [FILE]\n";
+               "       orlekin run [--frame] [--echo] [--strict] [FILE]\n";
   return 1;
 }
 
@@ -77,16 +77,19 @@ int main(int argc, char** argv) {
   int i = 2;
   std::string file;
   bool frame = false;
+  orlekin::host::RunOptions options;
   for (; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--frame" && file.empty()) {
-      frame = true;
+    bool* flag = arg == "--frame" ? &frame : arg == "--echo" ? &options.echo
+                 : arg == "--strict" ? &options.strict : nullptr;
+    if (flag && file.empty()) {
+      *flag = true;
       continue;
     }
-    if (!file.empty()) return Usage();
+    if (!file.empty() || arg.starts_with("--")) return Usage();
     file = arg;
   }
-  orlekin::host::ScriptRunner runner(std::cout);
+  orlekin::host::ScriptRunner runner(std::cout, options);
   orlekin::host::PrintHeadlessBoxes(runner);
   std::optional<orlekin::host::FrameWindow> frameWindow;
   if (frame) frameWindow.emplace(runner);
