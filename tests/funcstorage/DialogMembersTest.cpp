@@ -100,14 +100,19 @@ TEST_F(OpenHelp, BlankTopicOpensTheFileItself) {
   EXPECT_EQ(viewer_.Arguments(2), (std::vector<std::string>{"1", file_}));
 }
 
-TEST_F(OpenHelp, TopicClosesTheViewersOpenedBeforeAndOpensAtTheTopicAsGiven) {
+TEST_F(OpenHelp, TopicClosesTheHelpViewersOpenedBeforeAndOpensAtTheTopicAsGiven) {
+  ASSERT_EQ(fs_->OpenHelp(Arg(File()), Arg(u"a.htm")), S_OK);
+  const std::vector<pid_t> help = viewer_.Pids(1);
   ASSERT_EQ(fs_->OpenHelp(Arg(File()), Arg(u"")), S_OK);
-  const std::vector<pid_t> first = viewer_.Pids(1);
-  ASSERT_EQ(first.size(), 2u);
+  const std::vector<pid_t> both = viewer_.Pids(2);
+  ASSERT_EQ(both.size(), 4u);
+  const std::vector<pid_t> shell(both.begin() + 2, both.end());
   ASSERT_EQ(fs_->OpenHelp(Arg(File()), Arg(u" index.htm")), S_OK);
-  for (pid_t pid : first) EXPECT_TRUE(RecordingViewer::EndsSoon(pid)) << pid;
-  EXPECT_EQ(viewer_.Arguments(4),
-            (std::vector<std::string>{"1", file_, "1", file_ + "::/ index.htm"}));
+  EXPECT_EQ(viewer_.Arguments(6), (std::vector<std::string>{"1", file_ + "::/a.htm", "1", file_,
+                                                            "1", file_ + "::/ index.htm"}));
+  for (pid_t pid : help) EXPECT_TRUE(RecordingViewer::EndsSoon(pid)) << pid;
+  // The file that the shell opened stays open.
+  for (pid_t pid : shell) EXPECT_TRUE(RecordingViewer::Running(pid)) << pid;
 }
 
 TEST_F(OpenHelp, MissingFileOpensNothingAndSucceeds) {
