@@ -7,6 +7,7 @@
 #include <string>
 
 #include "orlekin/TextApi.h"
+#include "orlekin/WindowApi.h"
 #include "platform/ui/FltkMessageBox.h"
 
 namespace orlekin {
@@ -51,7 +52,8 @@ class FltkUi final : public UiBackend {
 
   int ShowMessageBox(const MessageBoxRequest& box) override {
     const MessageBoxLayout layout = LayoutOfMessageBox(box.style);
-    return RunFltkMessageBox(Utf8(box.caption), Utf8(box.text), layout);
+    return RunFltkMessageBox(Utf8(box.caption), Utf8(box.text), layout,
+                             GetHostWindowNative(box.owner));
   }
 
   void ProcessPendingEvents() override { Fl::check(); }
