@@ -57,11 +57,15 @@ const MemberEntry* FindEntry(const MemberTable& table, DISPID id, WORD flags) {
 // The marker a caller passes for an omitted argument, also through one reference.
 bool IsOmitted(const VARIANT& arg) {
   switch (arg.vt) {
-    case VT_ERROR: return arg.scode == DISP_E_PARAMNOTFOUND;
-    case VT_ERROR | VT_BYREF: return arg.plVal && *arg.plVal == DISP_E_PARAMNOTFOUND;
+    case VT_ERROR:
+      return arg.scode == DISP_E_PARAMNOTFOUND;
+    case VT_ERROR | VT_BYREF:
+      return arg.plVal && *arg.plVal == DISP_E_PARAMNOTFOUND;
     case VT_VARIANT | VT_BYREF:
-      return arg.pvarVal && arg.pvarVal->vt == VT_ERROR && arg.pvarVal->scode == DISP_E_PARAMNOTFOUND;
-    default: return false;
+      return arg.pvarVal && arg.pvarVal->vt == VT_ERROR &&
+             arg.pvarVal->scode == DISP_E_PARAMNOTFOUND;
+    default:
+      return false;
   }
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 // The numerals and units as text; the member turns the result into the caller's code page.
 constexpr std::u16string_view kDigitName[10] = {u"零", u"壹", u"贰", u"叁", u"肆",
-                                                 u"伍", u"陆", u"柒", u"捌", u"玖"};
+                                                u"伍", u"陆", u"柒", u"捌", u"玖"};
 constexpr std::u16string_view kPlaceUnit[4] = {u"", u"拾", u"佰", u"仟"};
 constexpr std::u16string_view kGroupUnit[4] = {u"", u"万", u"亿", u"兆"};
 constexpr std::u16string_view kFractionUnit[3] = {u"角", u"分", u"厘"};
@@ -20,7 +20,7 @@ constexpr std::u16string_view kYuan = u"圆";
 constexpr std::u16string_view kNegative = u"负";
 constexpr std::u16string_view kWhole = u"整";
 constexpr std::u16string_view kOneTen = u"壹拾";
-constexpr std::size_t kMaxIntegerDigits = 16;             // four groups, up to 兆
+constexpr std::size_t kMaxIntegerDigits = 16;  // four groups, up to 兆
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

@@ -64,10 +64,10 @@ TEST_F(EntryPoints, UnlocksWithoutALockNeitherGoBelowZeroNorReleaseAnotherFactor
     HRESULT canUnload;
   };
   const Step steps[] = {
-      {&CLSID_DataCtl, false, S_OK},       {&CLSID_DataCtl, false, S_OK},
-      {&CLSID_DataCtl, true, S_FALSE},     {&CLSID_DataCtl, false, S_OK},
-      {&CLSID_FuncStorage, true, S_FALSE}, {&CLSID_CodeSearch, false, S_FALSE},
-      {&CLSID_DataCtl, false, S_FALSE},    {&CLSID_FuncStorage, true, S_FALSE},
+      {&CLSID_DataCtl, false, S_OK},        {&CLSID_DataCtl, false, S_OK},
+      {&CLSID_DataCtl, true, S_FALSE},      {&CLSID_DataCtl, false, S_OK},
+      {&CLSID_FuncStorage, true, S_FALSE},  {&CLSID_CodeSearch, false, S_FALSE},
+      {&CLSID_DataCtl, false, S_FALSE},     {&CLSID_FuncStorage, true, S_FALSE},
       {&CLSID_FuncStorage, false, S_FALSE}, {&CLSID_FuncStorage, false, S_OK},
   };
   ASSERT_EQ(canUnloadNow_(), S_OK);
