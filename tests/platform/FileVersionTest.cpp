@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/platform/PeBuilder.h"
+#include "tests/support/SpecialFiles.h"
 
 namespace {
 
@@ -97,6 +98,14 @@ TEST_F(FileVersionTest, FilesWithoutVersionHaveNone) {
   Put32(noResources, PeLayout::kTypeEntryOffset - 4, 3);  // RT_STRING instead of RT_VERSION
   EXPECT_EQ(QueryFixed(Write("strings.dll", noResources), &error), std::nullopt);
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_RESOURCE_TYPE_NOT_FOUND));
+}
+
+TEST_F(FileVersionTest, SpecialFilesHaveNoneAtOnce) {
+  for (const auto& special : orlekin::test::MakeSpecialFiles(dir_)) {
+    DWORD error = 0;
+    EXPECT_EQ(QueryFixed(special.path, &error), std::nullopt) << special.what;
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << special.what;
+  }
 }
 
 TEST_F(FileVersionTest, DamagedFilesHaveNoneAndAreNeverReadOutOfBounds) {
