@@ -261,6 +261,11 @@ BOOL VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer, UINT*
   }
   const auto* block = static_cast<const unsigned char*>(pBlock);
   size_t length = U16(block);
+  // Nothing past the block's own length is read: a cut copy says how much it holds.
+  if (length < 6) {
+    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return FALSE;
+  }
   size_t valueLength = U16(block + 2);
   size_t at = 6;
   while (at + 2 <= length && U16(block + at) != 0) at += 2;

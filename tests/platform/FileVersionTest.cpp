@@ -154,6 +154,11 @@ TEST_F(FileVersionTest, ShortCopiesAndOtherBlocksAreRefused) {
   void* block = nullptr;
   UINT len = 0;
   EXPECT_FALSE(VerQueryValueA(data.data(), "\\", &block, &len));
+  // A copy that holds no more than its length: nothing beyond it is read (the sanitizer
+  // build sees any read past these two bytes).
+  std::vector<unsigned char> tiny(2);
+  ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, 2, tiny.data()));
+  EXPECT_FALSE(VerQueryValueA(tiny.data(), "\\", &block, &len));
 
   ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, size, data.data()));
   EXPECT_FALSE(VerQueryValueA(data.data(), "\\VarFileInfo\\Translation", &block, &len));
