@@ -10,6 +10,7 @@
 #include "orlekin/RegistryApi.h"
 #include "tests/funcstorage/FuncStorageObject.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/Unprivileged.h"
 
 namespace {
 
@@ -179,6 +180,28 @@ TEST_F(SettingsMembersTest, WriteLogAppendsToTheHostsErrorLog) {
   fs::create_directory(Host() / "Error.log");
   EXPECT_TRUE(FAILED(fs_->WriteLog(Arg(u""), Arg(u"x"))));
   EXPECT_NE(LastErrorDescription().find(u"Error.log"), std::u16string::npos);
+}
+
+TEST_F(SettingsMembersTest, FilesTheCallerMayNotWriteFailTheMembersAndStay) {
+  orlekin::test::GiveToUnprivileged(Host());
+  const std::string failure = orlekin::test::RunUnprivileged([&]() -> std::string {
+    WriteFile(Host() / "ro.ini", "[S]\r\nK=old\r\n");
+    WriteFile(Host() / "Error.log", "old\r\n");
+    fs::permissions(Host() / "ro.ini", fs::perms(0444));
+    fs::permissions(Host() / "Error.log", fs::perms(0444));
+    if (SUCCEEDED(fs_->put_IniInfo(Arg(Utf16(Host() / "ro.ini")), Arg(u"S"), Arg(u"K"), Arg(u"new"))))
+      return "IniInfo put succeeded";
+    if (LastErrorDescription().find(u"Access is denied.") == std::u16string::npos)
+      return "IniInfo put: not the access-denied message";
+    if (SUCCEEDED(fs_->WriteLog(Arg(u""), Arg(u"new")))) return "WriteLog succeeded";
+    if (LastErrorDescription().find(u"Error.log") == std::u16string::npos)
+      return "WriteLog: the message does not name the file";
+    if (ReadFile(Host() / "ro.ini") != "[S]\r\nK=old\r\n") return "the INI file changed";
+    if (ReadFile(Host() / "Error.log") != "old\r\n") return "the log changed";
+    return "";
+  });
+  EXPECT_EQ(failure, "");
+  fs::remove(Host() / "ro.ini");
 }
 
 }  // namespace
