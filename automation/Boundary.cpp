@@ -8,7 +8,7 @@ HRESULT FailWith(const std::exception& e) {
   std::u16string text = FromAnsi(e.what(), CP_UTF8);
   ICreateErrorInfo* create = nullptr;
   if (SUCCEEDED(CreateErrorInfo(&create))) {
-    create->SetDescription(text.data());
+    create->SetDescription(OleText(text.data()));
     IErrorInfo* info = nullptr;
     if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
       SetErrorInfo(0, info);
@@ -21,12 +21,14 @@ HRESULT FailWith(const std::exception& e) {
   return E_FAIL;
 }
 
-std::u16string Wide(BSTR s) { return s ? std::u16string(s, SysStringLen(s)) : std::u16string(); }
+std::u16string Wide(BSTR s) {
+  return s ? std::u16string(WideView(s, SysStringLen(s))) : std::u16string();
+}
 
 std::string Ansi(BSTR s) { return ToAnsi(Wide(s)); }
 
 BSTR AllocBstr(std::u16string_view s) {
-  return SysAllocStringLen(s.data(), static_cast<UINT>(s.size()));
+  return SysAllocStringLen(OleText(s.data()), static_cast<UINT>(s.size()));
 }
 
 }  // namespace orlekin

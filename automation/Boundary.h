@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "orlekin/ComApi.h"
+#include "orlekin/OleText.h"
 #include "orlekin/TextApi.h"
 
 namespace orlekin {

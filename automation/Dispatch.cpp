@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "orlekin/OleText.h"
 #include "orlekin/TextApi.h"
 
 namespace orlekin {
@@ -83,7 +84,7 @@ void FillException(EXCEPINFO* info, HRESULT status, const MemberTable& table) {
   }
   if (!source) {
     std::u16string name = FromAnsi(std::string("Orlekin.") + (table.interfaceName + 1));
-    source = SysAllocStringLen(name.data(), static_cast<UINT>(name.size()));
+    source = SysAllocStringLen(OleText(name.data()), static_cast<UINT>(name.size()));
   }
   info->bstrSource = source;
   info->bstrDescription = description;
@@ -94,12 +95,12 @@ void FillException(EXCEPINFO* info, HRESULT status, const MemberTable& table) {
 HRESULT DispatchGetIDsOfNames(const MemberTable& table, LPOLESTR* names, UINT count, DISPID* ids) {
   if (!names || !ids || count == 0) return E_INVALIDARG;
   for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
-  const MemberEntry* member = names[0] ? FindByName(table, names[0]) : nullptr;
+  const MemberEntry* member = names[0] ? FindByName(table, WideView(names[0]).data()) : nullptr;
   if (!member) return DISP_E_UNKNOWNNAME;
   ids[0] = member->dispid;
   HRESULT hr = S_OK;
   for (UINT i = 1; i < count; ++i) {
-    ids[i] = names[i] ? FindParam(*member, names[i]) : DISPID_UNKNOWN;
+    ids[i] = names[i] ? FindParam(*member, WideView(names[i]).data()) : DISPID_UNKNOWN;
     if (ids[i] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
   }
   return hr;

@@ -4,6 +4,8 @@
 
 #include "automation/Orlekin_TLB.h"
 #include "orlekin/ComApi.h"
+#include "orlekin/Files.h"
+#include "orlekin/OleText.h"
 #include "orlekin/RegistryApi.h"
 #include "orlekin/TextApi.h"
 
@@ -28,7 +30,7 @@ constexpr char kLibraryHelp[] = "Orlekin Library";
 std::string GuidText(const GUID& g) {
   OLECHAR buf[40];
   StringFromGUID2(g, buf, 40);
-  return ToAnsi(buf);
+  return ToAnsi(WideView(buf));
 }
 
 // Writes one string value (empty name: the default value) of a key below HKEY_CLASSES_ROOT.
@@ -54,7 +56,7 @@ std::string TypeLibKey() { return "TypeLib\\" + GuidText(LIBID_Orlekin); }
 }  // namespace
 
 void RegisterLibrary(const std::string& libraryPath) {
-  std::string dir = libraryPath.substr(0, libraryPath.rfind('/') + 1);
+  std::string dir = DirectoryWithSeparator(libraryPath);
   std::string libid = GuidText(LIBID_Orlekin);
   std::string version = TypeLibKey() + "\\1.0";
   SetString(version, nullptr, kLibraryHelp);

@@ -18,14 +18,11 @@ std::string ComputeHostDir() {
   if (dir.empty()) {
     char path[4096];
     DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    dir.assign(path, n < sizeof path ? n : 0);
-    size_t slash = dir.rfind('/');
-    dir = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
+    dir = DirectoryWithSeparator(std::string_view(path, n < sizeof path ? n : 0));
   } else {
     dir = AnsiFromOsPath(dir);
   }
-  if (!dir.empty() && dir.back() != '/') dir.push_back('/');
-  return dir;
+  return WithTrailingSeparator(dir);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include "orlekin/ComTypes.h"
 
+#ifndef _WIN32
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -66,4 +68,5 @@ ORLRT_API BOOL FreeLibrary(HMODULE hLibModule);
 
 #ifdef __cplusplus
 }
+#endif
 #endif

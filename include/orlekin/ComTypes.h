@@ -5,6 +5,12 @@
    function pointers (QueryInterface at slot 0). */
 #pragma once
 
+#ifdef _WIN32
+#include <ole2.h>
+
+#include "orlekin/WinTypes.h"
+#else
+
 #include "orlekin/WinTypes.h"
 
 #ifndef __cplusplus
@@ -249,4 +255,5 @@ ORLRT_API extern const IID IID_ISupportErrorInfo;
 ORLRT_API extern const IID IID_NULL;
 #ifdef __cplusplus
 }
+#endif
 #endif

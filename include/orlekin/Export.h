@@ -2,7 +2,7 @@
 // library and to hosts; everything else in the runtime stays hidden.
 #pragma once
 
-#ifdef ORLRT_BUILDING
+#if defined(ORLRT_BUILDING) && !defined(_WIN32)
 #define ORLRT_API __attribute__((visibility("default")))
 #else
 #define ORLRT_API

@@ -46,4 +46,9 @@ ORLRT_API void UpdateFileLocked(const std::string& path, const FileUpdate& updat
 ORLRT_API std::string OsPathFromAnsi(std::string_view ansiPath);
 ORLRT_API std::string AnsiFromOsPath(std::string_view osPath);
 
+// The directory part of a path, with its trailing separator ("" for a bare name), and a
+// directory with the separator of the platform added when it has none at its end.
+ORLRT_API std::string DirectoryWithSeparator(std::string_view path);
+ORLRT_API std::string WithTrailingSeparator(std::string dir);
+
 }  // namespace orlekin

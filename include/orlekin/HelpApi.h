@@ -8,6 +8,11 @@
 
 #include "orlekin/WinTypes.h"
 
+#ifdef _WIN32
+#include <htmlhelp.h>
+#include <shellapi.h>
+#else
+
 #define HH_DISPLAY_TOC 0x0001
 #define HH_CLOSE_ALL 0x0012
 #define SW_SHOWNORMAL 1
@@ -36,4 +41,5 @@ ORLRT_API HINSTANCE WINAPI ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR l
 
 #ifdef __cplusplus
 }
+#endif
 #endif

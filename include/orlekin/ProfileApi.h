@@ -14,6 +14,7 @@
 
 #include "orlekin/WinTypes.h"
 
+#ifndef _WIN32
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -32,4 +33,5 @@ ORLRT_API BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LP
                                           LPCSTR lpFileName);
 #ifdef __cplusplus
 }
+#endif
 #endif

@@ -6,6 +6,7 @@
 
 #include "orlekin/WinTypes.h"
 
+#ifndef _WIN32
 #define HKEY_CLASSES_ROOT ((HKEY)(ULONG_PTR)0x80000000)
 #define HKEY_CURRENT_USER ((HKEY)(ULONG_PTR)0x80000001)
 #define HKEY_LOCAL_MACHINE ((HKEY)(ULONG_PTR)0x80000002)
@@ -49,4 +50,5 @@ ORLRT_API LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey);
 ORLRT_API LONG RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey);
 #ifdef __cplusplus
 }
+#endif
 #endif

@@ -5,6 +5,8 @@
 
 #include "orlekin/ComTypes.h"
 
+#ifndef _WIN32
+
 #define CP_ACP 0
 #define CP_UTF8 65001
 #define MB_ERR_INVALID_CHARS 0x00000008
@@ -21,6 +23,7 @@ ORLRT_API int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, const OLECHAR* l
                                   LPCSTR lpDefaultChar, BOOL* lpUsedDefaultChar);
 #ifdef __cplusplus
 }
+#endif
 #endif
 
 #ifdef __cplusplus

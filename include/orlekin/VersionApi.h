@@ -7,6 +7,7 @@
 
 #include "orlekin/WinTypes.h"
 
+#ifndef _WIN32
 #ifndef ERROR_NOT_SUPPORTED
 #define ERROR_NOT_SUPPORTED 50L
 #endif
@@ -49,4 +50,5 @@ ORLRT_API BOOL GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD dwHandle, DWORD 
 ORLRT_API BOOL VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer, UINT* puLen);
 #ifdef __cplusplus
 }
+#endif
 #endif

@@ -2,6 +2,13 @@
    Plain C so that C callers can use them too. */
 #pragma once
 
+#ifdef _WIN32
+/* The system's own declarations. */
+#include <windows.h>
+
+#include "orlekin/Export.h"
+#else
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -115,4 +122,5 @@ ORLRT_API DWORD GetLastError(void);
 ORLRT_API void SetLastError(DWORD code);
 #ifdef __cplusplus
 }
+#endif
 #endif

@@ -9,6 +9,8 @@
 
 #include "orlekin/WinTypes.h"
 
+#ifndef _WIN32
+
 #define WM_COPYDATA 0x004A
 
 #ifndef ERROR_INVALID_WINDOW_HANDLE
@@ -83,6 +85,8 @@ typedef struct tagCOPYDATASTRUCT {
   PVOID lpData;
 } COPYDATASTRUCT, *PCOPYDATASTRUCT;
 
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -91,6 +95,8 @@ extern "C" {
    was used before (a destroyed handle stays unknown). Our own function: hosts have no
    window class registration here. */
 ORLRT_API HWND CreateHostWindow(WNDPROC proc);
+
+#ifndef _WIN32
 
 /* Forgets the handle, and the windows it owns with it; later messages to them are ignored.
    FALSE with last error ERROR_INVALID_WINDOW_HANDLE for an unknown handle. */
@@ -134,6 +140,7 @@ ORLRT_API HWND WINAPI SetActiveWindow(HWND hWnd);
 /* Calls lpEnumFunc for every window, oldest first, until it returns FALSE. Windows created
    during the walk are not visited; windows destroyed during it are skipped. */
 ORLRT_API BOOL WINAPI EnumWindows(WNDENUMPROC lpEnumFunc, LPARAM lParam);
+#endif
 
 /* Our own: ties the window to the screen window that shows it (an X11 window id, 0 for none),
    so that the boxes it owns stay above it. FALSE with ERROR_INVALID_WINDOW_HANDLE for an unknown
@@ -149,11 +156,13 @@ ORLRT_API ULONG_PTR GetHostWindowNative(HWND hWnd);
 ORLRT_API void NormalizeTopMosts(void);
 ORLRT_API void RestoreTopMosts(void);
 
+#ifndef _WIN32
 /* Shows a modal message box through the current UI backend (orlekin/UiBackend.h) and returns
    the ID* of the button chosen, or 0 when the box could not be shown (last error set).
    Text and caption are 8-bit text in the ANSI code page; a NULL caption means "Error". The box
    is owned by hWnd (NULL: no owner); an unknown hWnd fails (ERROR_INVALID_WINDOW_HANDLE). */
 ORLRT_API int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
+#endif
 
 #ifdef __cplusplus
 }

@@ -231,4 +231,13 @@ std::string AnsiFromOsPath(std::string_view osPath) {
   return ToAnsi(FromAnsi(osPath, CP_UTF8));
 }
 
+std::string DirectoryWithSeparator(std::string_view path) {
+  return std::string(path.substr(0, path.rfind('/') + 1));
+}
+
+std::string WithTrailingSeparator(std::string dir) {
+  if (!dir.empty() && dir.back() != '/') dir.push_back('/');
+  return dir;
+}
+
 }  // namespace orlekin

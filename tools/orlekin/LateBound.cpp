@@ -11,16 +11,16 @@ namespace orlekin::host {
 Variant::Variant(const std::u16string& text) {
   VariantInit(&v_);
   v_.vt = VT_BSTR;
-  v_.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  v_.bstrVal = SysAllocStringLen(OleText(text.data()), static_cast<UINT>(text.size()));
 }
 
 Variant::Variant(const Variant& other) {
   VariantInit(&v_);
-  VariantCopy(&v_, &other.v_);
+  VariantCopy(&v_, const_cast<VARIANT*>(&other.v_));
 }
 
 Variant& Variant::operator=(const Variant& other) {
-  if (this != &other) VariantCopy(&v_, &other.v_);
+  if (this != &other) VariantCopy(&v_, const_cast<VARIANT*>(&other.v_));
   return *this;
 }
 
@@ -53,7 +53,7 @@ std::string StatusText(HRESULT hr) {
 Variant InvokeByName(IDispatch* object, const std::u16string& member, CallKind kind,
                      std::vector<Variant>& args) {
   std::u16string name = member;
-  LPOLESTR names[1] = {name.data()};
+  LPOLESTR names[1] = {OleText(name.data())};
   DISPID id = DISPID_UNKNOWN;
   HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
   if (FAILED(hr)) throw std::runtime_error(ToAnsi(member, CP_UTF8) + ": " + StatusText(hr));
@@ -75,7 +75,7 @@ Variant InvokeByName(IDispatch* object, const std::u16string& member, CallKind k
   UINT argErr = 0;
   hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result.get(), &info, &argErr);
   if (hr == DISP_E_EXCEPTION) {
-    std::string text = info.bstrDescription ? ToAnsi(info.bstrDescription, CP_UTF8)
+    std::string text = info.bstrDescription ? ToAnsi(WideView(info.bstrDescription), CP_UTF8)
                                             : StatusText(info.scode);
     SysFreeString(info.bstrSource);
     SysFreeString(info.bstrDescription);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "orlekin/ComApi.h"
+#include "orlekin/OleText.h"
 
 namespace orlekin::host {
 

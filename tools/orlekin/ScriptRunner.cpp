@@ -56,10 +56,10 @@ std::u16string FormatResult(const VARIANT& value) {
   if (value.vt == VT_NULL) return u"\\N";
   if (value.vt & VT_ARRAY) return FormatArray(value);
   Variant text;
-  if (FAILED(VariantChangeType(text.get(), &value, VARIANT_ALPHABOOL, VT_BSTR)))
+  if (FAILED(VariantChangeType(text.get(), const_cast<VARIANT*>(&value), VARIANT_ALPHABOOL, VT_BSTR)))
     return u"<value of type " + FromAnsi(std::to_string(value.vt)) + u">";
   BSTR b = text.get()->bstrVal;
-  return b ? std::u16string(b, SysStringLen(b)) : std::u16string();
+  return b ? std::u16string(WideView(b, SysStringLen(b))) : std::u16string();
 }
 
 std::string EscapeLine(const std::u16string& text) {
@@ -160,7 +160,7 @@ void ScriptRunner::New(const Tokens& args) {
   RequireBare(args[0], "an object name");
   CLSID clsid;
   std::u16string progId = args[1].text;
-  HRESULT hr = CLSIDFromProgID(progId.c_str(), &clsid);
+  HRESULT hr = CLSIDFromProgID(OleText(progId.c_str()), &clsid);
   IDispatch* object = nullptr;
   if (SUCCEEDED(hr))
     hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
@@ -171,7 +171,7 @@ void ScriptRunner::New(const Tokens& args) {
     if (GetErrorInfo(0, &info) == S_OK && info) {
       BSTR description = nullptr;
       info->GetDescription(&description);
-      if (description && *description) why += ": " + Utf8(description);
+      if (description && *description) why += ": " + Utf8(std::u16string(WideView(description)));
       SysFreeString(description);
       info->Release();
     }

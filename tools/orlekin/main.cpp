@@ -30,8 +30,8 @@ std::string DefaultLibrary() {
   char path[4096];
   DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
   std::string exe(path, n < sizeof path ? n : 0);
-  std::string dir = exe.substr(0, exe.rfind('/') + 1);
-  std::string beside = dir + "liborlekin.so";
+  std::string dir = orlekin::DirectoryWithSeparator(exe);
+  std::string beside = dir + ORLEKIN_LIBRARY_FILE;
 #ifdef ORLEKIN_INSTALLED_COMPONENT
   if (access(orlekin::OsPathFromAnsi(beside).c_str(), F_OK) != 0)
     return std::filesystem::path(dir + ORLEKIN_INSTALLED_COMPONENT).lexically_normal().string();
@@ -46,7 +46,7 @@ int CallRegistrationEntry(const char* entry, const std::string& library) {
     return 1;
   }
   using Entry = HRESULT (*)();
-  auto fn = reinterpret_cast<Entry>(GetProcAddress(module, entry));
+  auto fn = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module, entry)));
   if (!fn) {
     std::cerr << "orlekin: " << library << " has no " << entry << "\n";
     return 1;

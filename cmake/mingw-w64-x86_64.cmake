@@ -1,0 +1,16 @@
+# Cross-compiling for 64-bit Windows with mingw-w64 (the POSIX-threads flavour, whose C++ runtime
+# has std::thread and std::mutex). Use: cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=<this>
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(ORLEKIN_MINGW_PREFIX x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${ORLEKIN_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${ORLEKIN_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${ORLEKIN_MINGW_PREFIX}-windres)
+set(ORLEKIN_WIDL ${ORLEKIN_MINGW_PREFIX}-widl)
+set(CMAKE_FIND_ROOT_PATH /usr/${ORLEKIN_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Test programs run under Wine.
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)
