@@ -3,7 +3,9 @@
 #pragma once
 
 #include "automation/Orlekin.h"
+#include "automation/Orlekin_TLB.h"
 #include "orlekin/ComApi.h"
+#include "orlekin/TypeInfoApi.h"
 
 namespace orlekin {
 
@@ -34,15 +36,16 @@ class TAutoObject : public Interface, public ISupportErrorInfo {
     return left;
   }
 
-  // No type information is published: late-bound callers use GetIDsOfNames.
+  // The type information is the registered type library's, where the platform has one.
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override {
     if (!pctinfo) return E_POINTER;
-    *pctinfo = 0;
+    *pctinfo = SUCCEEDED(LoadRegisteredTypeInfo(LIBID_Orlekin, Iid, nullptr)) ? 1 : 0;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) override {
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT iTInfo, LCID, ITypeInfo** ppTInfo) override {
     if (ppTInfo) *ppTInfo = nullptr;
-    return DISP_E_BADINDEX;
+    if (iTInfo != 0 || !ppTInfo) return DISP_E_BADINDEX;
+    return SUCCEEDED(LoadRegisteredTypeInfo(LIBID_Orlekin, Iid, ppTInfo)) ? S_OK : DISP_E_BADINDEX;
   }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID,
                                           DISPID* rgDispId) override {

@@ -46,6 +46,10 @@ ORLRT_API HRESULT CreateErrorInfo(ICreateErrorInfo** pperrinfo);
 ORLRT_API HRESULT SetErrorInfo(ULONG dwReserved, IErrorInfo* perrinfo);
 ORLRT_API HRESULT GetErrorInfo(ULONG dwReserved, IErrorInfo** pperrinfo);
 
+/* The calling thread's apartment (single-threaded; nothing to set up here) */
+ORLRT_API HRESULT CoInitialize(LPVOID pvReserved);
+ORLRT_API void CoUninitialize(void);
+
 /* GUIDs and class creation through the registry */
 ORLRT_API HRESULT CLSIDFromString(LPCOLESTR lpsz, CLSID* pclsid);
 ORLRT_API HRESULT IIDFromString(LPCOLESTR lpsz, IID* lpiid);

@@ -74,6 +74,11 @@ int main(int argc, char** argv) {
     return CallRegistrationEntry(verb == "register" ? "DllRegisterServer" : "DllUnregisterServer", library);
   }
   if (verb != "run") return Usage();
+  // The script's objects live in this thread's apartment, as in any host's UI thread.
+  if (FAILED(CoInitialize(nullptr))) {
+    std::cerr << "orlekin: cannot enter the thread's apartment\n";
+    return 1;
+  }
   int i = 2;
   std::string file;
   bool frame = false;
