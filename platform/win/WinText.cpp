@@ -10,12 +10,15 @@ std::string ToAnsi(std::u16string_view wide, UINT codePage) {
   if (wide.empty()) return {};
   const auto* units = reinterpret_cast<const wchar_t*>(wide.data());
   const int length = static_cast<int>(wide.size());
-  // CP_UTF8 refuses a default character; everywhere else '?' stands for what has no mapping.
-  const char* fallback = codePage == CP_UTF8 ? nullptr : "?";
-  const int n = WideCharToMultiByte(codePage, 0, units, length, nullptr, 0, fallback, nullptr);
+  // '?' stands for what has no mapping, never a look-alike (the system's best fit would turn
+  // U+0100 into "A"); CP_UTF8 maps everything and takes neither.
+  const bool utf8 = codePage == CP_UTF8;
+  const char* fallback = utf8 ? nullptr : "?";
+  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const int n = WideCharToMultiByte(codePage, flags, units, length, nullptr, 0, fallback, nullptr);
   if (n <= 0) return {};
   std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(codePage, 0, units, length, out.data(), n, fallback, nullptr);
+  WideCharToMultiByte(codePage, flags, units, length, out.data(), n, fallback, nullptr);
   return out;
 }
 
