@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds Orlekin twice (plain, and with AddressSanitizer + UndefinedBehaviorSanitizer) and runs
-# every test of both builds, the message-box tests under a virtual X display; then runs each fuzz
-# target for a bounded time.
+# every test of both builds, the message-box tests under a virtual X display; builds the Windows
+# DLL and checks it under Wine against the plain build; then runs each fuzz target for a bounded
+# time.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
@@ -21,6 +22,13 @@ run_tests build
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORLEKIN_SANITIZE=ON -DORLEKIN_BENCH=OFF > /dev/null
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-sanitize
+
+# The Windows build from the same sources, registered and run under Wine, its outputs compared
+# with those of the plain build.
+cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORLEKIN_LINUX_BIN_DIR="$PWD/build/bin" > /dev/null
+cmake --build build-windows -j "$jobs"
+ctest --test-dir build-windows --output-on-failure --timeout 600
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DORLEKIN_FUZZ=ON -DORLEKIN_TESTS=OFF -DORLEKIN_BENCH=OFF > /dev/null
