@@ -40,8 +40,7 @@ UiBackend& CurrentUi() {
     return FltkBackend();
   }
   if (choice.empty()) return DisplayOpens() ? FltkBackend() : HeadlessBackend();
-  throw std::runtime_error(std::string(SettingName(Setting::UI)) +
-                           " must be headless or fltk, not \"" + choice + "\"");
+  RefuseSetting(Setting::UI);
 }
 
 }  // namespace orlekin
