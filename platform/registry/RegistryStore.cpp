@@ -1,5 +1,6 @@
 #include "platform/registry/RegistryStore.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -16,19 +17,37 @@ bool IsBelow(std::string_view path, std::string_view parent) {
          EqualsIgnoreCase(path.substr(0, parent.size()), parent);
 }
 
-std::string Quote(std::string_view s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out.push_back('\\');
-    out.push_back(c);
+// The store is parsed on most calls: its loops go by memchr rather than by character.
+size_t FindQuoteOrBackslash(std::string_view s, size_t from) {
+  const char* begin = s.data() + from;
+  size_t rest = s.size() - from;
+  auto* quote = static_cast<const char*>(std::memchr(begin, '"', rest));
+  auto* slash = static_cast<const char*>(std::memchr(begin, '\\', quote ? quote - begin : rest));
+  const char* first = slash ? slash : quote;
+  return first ? static_cast<size_t>(first - s.data()) : std::string_view::npos;
+}
+
+void AppendQuoted(std::string& out, std::string_view s) {
+  out.push_back('"');
+  for (size_t start = 0;;) {
+    size_t special = FindQuoteOrBackslash(s, start);
+    if (special == std::string_view::npos) {
+      out.append(s.data() + start, s.size() - start);
+      break;
+    }
+    out.append(s.data() + start, special - start);
+    out.push_back('\\');
+    out.push_back(s[special]);
+    start = special + 1;
   }
-  return out + "\"";
+  out.push_back('"');
 }
 
 bool NeedsHex(const RegistryValue& v) {
   if (v.type != REG_SZ) return v.type != REG_DWORD || v.data.size() != 4;
-  for (unsigned char c : v.data)
-    if (c < 0x20) return true;
+  const auto* p = reinterpret_cast<const unsigned char*>(v.data.data());
+  for (const auto* end = p + v.data.size(); p < end; ++p)
+    if (*p < 0x20) return true;
   return false;
 }
 
@@ -93,14 +112,56 @@ std::string ParseHexBytes(std::string_view s) {
 // Reads a quoted string starting at s[i] == '"'; advances i past the closing quote.
 std::string Unquote(std::string_view s, size_t& i) {
   std::string out;
-  ++i;
-  while (i < s.size() && s[i] != '"') {
-    if (s[i] == '\\' && i + 1 < s.size()) ++i;
+  for (++i;;) {
+    size_t special = FindQuoteOrBackslash(s, i);
+    if (special == std::string_view::npos || (special + 1 == s.size() && s[special] == '\\'))
+      throw LineError{"a string without its closing quote"};
+    out.append(s.data() + i, special - i);
+    i = special + 1;
+    if (s[special] == '"') return out;
     out.push_back(s[i++]);
   }
-  if (i >= s.size()) throw LineError{"a string without its closing quote"};
-  ++i;
-  return out;
+}
+
+// Case-folded, for finding repeated value names.
+size_t HashIgnoringCase(std::string_view s) {
+  size_t h = 14695981039346656037u;
+  for (const char *p = s.data(), *end = p + s.size(); p < end; ++p)
+    h = (h ^ static_cast<unsigned char>(Lower(*p))) * 1099511628211u;
+  return h;
+}
+
+// A later value of a name already seen replaces the earlier one, in the earlier one's place.
+void DropRepeatedNames(std::vector<RegistryValue>& values) {
+  if (values.size() < 2) return;
+  size_t mask = 1;
+  while (mask < values.size() * 2) mask <<= 1;
+  std::vector<size_t> slots(mask, SIZE_MAX);  // index of the first value of each name
+  size_t* table = slots.data();
+  --mask;
+  bool repeated = false;
+  std::vector<bool> dropped(values.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    for (size_t s = HashIgnoringCase(values[i].name) & mask;; s = (s + 1) & mask) {
+      if (table[s] == SIZE_MAX) {
+        table[s] = i;
+        break;
+      }
+      if (EqualsIgnoreCase(values[table[s]].name, values[i].name)) {
+        values[table[s]] = std::move(values[i]);
+        dropped[i] = repeated = true;
+        break;
+      }
+    }
+  }
+  if (!repeated) return;
+  size_t kept = 0;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (dropped[i]) continue;
+    if (kept != i) values[kept] = std::move(values[i]);
+    ++kept;
+  }
+  values.resize(kept);
 }
 
 void CheckKeyPath(std::string_view path) {
@@ -153,7 +214,7 @@ RegistryValue ParseValueLine(std::string_view line) {
 bool CaseInsensitiveLess::operator()(std::string_view a, std::string_view b) const {
   size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
-    char x = Lower(a[i]), y = Lower(b[i]);
+    char x = Lower(a.data()[i]), y = Lower(b.data()[i]);
     if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
   }
   return a.size() < b.size();
@@ -162,7 +223,7 @@ bool CaseInsensitiveLess::operator()(std::string_view a, std::string_view b) con
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
+    if (Lower(a.data()[i]) != Lower(b.data()[i])) return false;
   return true;
 }
 
@@ -177,7 +238,8 @@ const RegistryValue* RegistryKey::Find(std::string_view name) const {
 }
 
 bool IsStorableName(std::string_view name) {
-  return name.find_first_of("\r\n") == std::string_view::npos;
+  return !std::memchr(name.data(), '\r', name.size()) &&
+         !std::memchr(name.data(), '\n', name.size());
 }
 
 RegistryStore RegistryStore::Parse(std::string_view text) {
@@ -186,9 +248,6 @@ RegistryStore RegistryStore::Parse(std::string_view text) {
   // After a damaged key line, the values up to the next key line have no key they surely
   // belong to.
   bool keyLost = false;
-  // Positions of the current key's values by name: a later line of the same name replaces the
-  // earlier one without a linear search per line.
-  std::map<std::string, size_t, CaseInsensitiveLess> positions;
   auto readLine = [&](std::string_view line, size_t lineNo, bool cutOff) {
     if (lineNo == 1) {
       if (line.substr(0, 3) == "\xEF\xBB\xBF")
@@ -208,18 +267,11 @@ RegistryStore RegistryStore::Parse(std::string_view text) {
       store.Create(path);
       current = store.Find(path);
       keyLost = false;
-      positions.clear();
-      for (size_t i = 0; i < current->values.size(); ++i) positions[current->values[i].name] = i;
       return;
     }
     if (keyLost) return;
     if (!current) throw LineError{"a value line before the first key line"};
-    RegistryValue value = ParseValueLine(line);
-    auto [at, fresh] = positions.emplace(value.name, current->values.size());
-    if (fresh)
-      current->values.push_back(std::move(value));
-    else
-      current->values[at->second] = std::move(value);
+    current->values.push_back(ParseValueLine(line));
   };
   size_t lineNo = 0;
   for (size_t pos = 0; pos < text.size() || lineNo == 0;) {
@@ -236,6 +288,7 @@ RegistryStore RegistryStore::Parse(std::string_view text) {
       if (!store.damage_) store.damage_ = StoreDamage{lineNo, e.reason};
     }
   }
+  for (auto& [path, key] : store.keys_) DropRepeatedNames(key.values);
   return store;
 }
 
@@ -244,11 +297,12 @@ std::string RegistryStore::Serialize() const {
   for (const auto& [path, key] : keys_) {
     out += "\r\n[" + key.path + "]\r\n";
     for (const auto& v : key.values) {
-      out += v.name.empty() ? std::string("@") : Quote(v.name);
+      if (v.name.empty()) out += '@';
+      else AppendQuoted(out, v.name);
       out += '=';
       if (!NeedsHex(v)) {
         if (v.type == REG_SZ) {
-          out += Quote(v.data);
+          AppendQuoted(out, v.data);
         } else {
           uint32_t d;
           std::memcpy(&d, v.data.data(), 4);

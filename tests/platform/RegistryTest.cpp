@@ -236,6 +236,18 @@ TEST_F(Registry, ADamagedStoreFailsNamingFileAndLineAndIsNotReplaced) {
   }
 }
 
+TEST_F(Registry, ARepeatedNameInTheStoreTextTakesTheLastValue) {
+  orlekin::test::WriteFile(StorePath(),
+                           "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\K]\r\n\"a\"=\"1\"\r\n\"A\"=\"2\"\r\n"
+                           "[HKEY_LOCAL_MACHINE\\k]\r\n\"b\"=\"3\"\r\n\"a\"=\"4\"\r\n");
+  EXPECT_EQ(Get("K", "a"), "4");
+  EXPECT_EQ(Get("K", "b"), "3");
+  ASSERT_EQ(Set("K", "c", "5"), ERROR_SUCCESS);
+  EXPECT_EQ(orlekin::test::ReadFile(StorePath()),
+            "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE]\r\n\r\n[HKEY_LOCAL_MACHINE\\K]\r\n"
+            "\"a\"=\"4\"\r\n\"b\"=\"3\"\r\n\"c\"=\"5\"\r\n");
+}
+
 TEST_F(Registry, AStoreReplacedBehindTheReadersBackIsReadAfresh) {
   ASSERT_EQ(Set("K", "name", "1"), ERROR_SUCCESS);
   ASSERT_EQ(Get("K", "name"), "1");
