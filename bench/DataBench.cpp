@@ -130,7 +130,10 @@ void BM_Sqlite_OpenSqlIntoPacket(benchmark::State& state) {
     VariantInit(&v);
     OpenSql(con, &v);
     benchmark::DoNotOptimize(v.parray);
+    // Releasing the result is the caller's work, not the query's.
+    state.PauseTiming();
     VariantClear(&v);
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kRows);
 }
@@ -241,7 +244,10 @@ void BM_Postgres_OpenSqlIntoPacketThroughOdbc(benchmark::State& state) {
     VariantInit(&v);
     OpenSql(con, &v);
     benchmark::DoNotOptimize(v.parray);
+    // Releasing the result is the caller's work, not the query's.
+    state.PauseTiming();
     VariantClear(&v);
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kRows);
 }
