@@ -199,7 +199,8 @@ FieldDef FieldFromSql(std::string name, SQLSMALLINT sqlType, SQLULEN size, SQLSM
 struct Column {
   SQLSMALLINT cType = SQL_C_WCHAR;
   SQLLEN width = 0;  // bytes per row in the bound buffer
-  bool bound = true;
+  bool bound = true;   // has a buffer (bound, or filled by SQLGetData)
+  bool getData = false;  // buffer filled by SQLGetData after each fetch
   std::vector<unsigned char> data;
   std::vector<SQLLEN> indicator;
 };
@@ -549,12 +550,13 @@ void OdbcStatement::Describe() {
   Check(SQLSetStmtAttrW(st_.h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, 0), "binding the result");
   for (size_t i = 0; i < columns_.size(); ++i) {
     Column& c = columns_[i];
-    if (i >= firstLong_) c.bound = false;
     if (!c.bound) continue;
     c.data.resize(size_t(c.width) * rows);
     c.indicator.resize(rows);
-    Check(SQLBindCol(st_.h, SQLUSMALLINT(i + 1), c.cType, c.data.data(), c.width, c.indicator.data()),
-          "binding the result");
+    c.getData = i > firstLong_;
+    if (!c.getData)
+      Check(SQLBindCol(st_.h, SQLUSMALLINT(i + 1), c.cType, c.data.data(), c.width, c.indicator.data()),
+            "binding the result");
   }
   longValues_.assign(columns_.size(), std::string());
   longNull_.assign(columns_.size(), true);
@@ -570,8 +572,16 @@ void OdbcStatement::FetchBlock() {
   }
   if (!SQL_SUCCEEDED(rc)) Fail("fetching rows");
   atEnd_ = false;
-  if (firstLong_ != SIZE_MAX)
-    for (size_t i = firstLong_; i < columns_.size(); ++i) ReadLong(i);
+  if (firstLong_ == SIZE_MAX) return;
+  for (size_t i = firstLong_; i < columns_.size(); ++i) {
+    Column& c = columns_[i];
+    if (!c.getData) {
+      ReadLong(i);
+      continue;
+    }
+    SQLRETURN got = SQLGetData(st_.h, SQLUSMALLINT(i + 1), c.cType, c.data.data(), c.width, c.indicator.data());
+    if (!SQL_SUCCEEDED(got)) Fail("reading a value");
+  }
 }
 
 void OdbcStatement::ReadLong(size_t field) {
