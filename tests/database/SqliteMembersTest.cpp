@@ -173,10 +173,12 @@ TEST_F(SqliteMembersTest, SetBlobStoresTheFileInTheFirstMatchingRowOrANewOne) {
   EXPECT_EQ(rows[1][0], "\\N");
   EXPECT_EQ(rows[1][2], bytes);
 
+  const std::string log = LogText();
   std::u16string text = Failure(
       dc_->SetBlob(Arg(u"/no/such/file"), Arg(u"data"), Arg(u"files"), Arg(u"id = 1"), Arg(u"1")));
   EXPECT_EQ(text.rfind(u"错误提示:上传文件错误！\n\r(", 0), 0u) << ToAnsi(text, CP_UTF8);
   EXPECT_NE(text.find(u"/no/such/file"), std::u16string::npos);
+  EXPECT_EQ(LogText(), log) << "SetBlob logs nothing";
 }
 
 TEST_F(SqliteMembersTest, SetConKeepConConvertsByVariantRules) {
