@@ -119,6 +119,21 @@ TEST_F(PostgresMembersTest, ConnectionsCloseAndReopenAsTheRulesSay) {
   UseServer();
 }
 
+// The server restarts under a kept connection: the next statement fails clearly (or already
+// reconnects), the one after works again.
+TEST_F(PostgresMembersTest, StatementsAfterAServerRestart) {
+  SetKeep(true);
+  const std::string before = BackendPid();
+  Server().Restart();
+  OwnedVariant v;
+  HRESULT hr = dc_->OpenSQL(Arg(u"select 1 as one"), Arg(u"1"), &v.v);
+  if (FAILED(hr))
+    EXPECT_EQ(LastErrorDescription().rfind(u"错误提示:打开数据集错误!\n\r(", 0), 0u)
+        << ToAnsi(LastErrorDescription(), CP_UTF8);
+  EXPECT_NE(BackendPid(), before);
+  SetKeep(false);
+}
+
 TEST_F(PostgresMembersTest, TransactionsOnTheServer) {
   Exec(u"drop table if exists tx");
   Exec(u"create table tx(n integer)");
