@@ -114,8 +114,7 @@ TEST_F(DialectStatementsTest, ProcedureFailureComesThroughShowError) {
 TEST_F(DialectStatementsTest, SecretsNeverReachTheErrorTextOrTheLog) {
   const std::string password = "Pw-9f3k!x";
   UseDialect("SQLSERVER", "Password=" + ScrambledBase64Encode(password, 0x5A) + "\n");
-  const std::string connectionString =
-      "Provider=Recording;Data Source=rec;Password=" + password;
+  const std::string connectionString = "Provider=Recording;Data Source=rec;Password=" + password;
   driver_.Answers = {
       db::ScriptedAnswer{"login failed for " + password + " in " + connectionString, {}, {}, {}}};
   OwnedVariant v;

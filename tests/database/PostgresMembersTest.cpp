@@ -164,12 +164,14 @@ TEST_F(PostgresMembersTest, SetBlobOfFiveMebibytesIntoBytea) {
 }
 
 TEST_F(PostgresMembersTest, ExecProcReadsTheInOutValueOfARealProcedure) {
-  Exec(u"create or replace procedure up_getno(inout no varchar, kind varchar) language plpgsql "
-       u"as 'begin no := kind || ''-0042''; end'");
+  Exec(
+      u"create or replace procedure up_getno(inout no varchar, kind varchar) language plpgsql "
+      u"as 'begin no := kind || ''-0042''; end'");
   Exec(u"drop table if exists calls");
   Exec(u"create table calls(s text)");
-  Exec(u"create or replace procedure up_log(s text) language sql "
-       u"as 'insert into calls values (s)'");
+  Exec(
+      u"create or replace procedure up_log(s text) language sql "
+      u"as 'insert into calls values (s)'");
   Result value;
   ASSERT_EQ(dc_->ExecProc(Arg(u"up_getno(:no,'A')"), Arg(u"1"), &value), S_OK)
       << ToAnsi(LastErrorDescription(), CP_UTF8);
