@@ -127,9 +127,10 @@ TEST_F(PostgresMembersTest, StatementsAfterAServerRestart) {
   Server().Restart();
   OwnedVariant v;
   HRESULT hr = dc_->OpenSQL(Arg(u"select 1 as one"), Arg(u"1"), &v.v);
-  if (FAILED(hr))
+  if (FAILED(hr)) {
     EXPECT_EQ(LastErrorDescription().rfind(u"错误提示:打开数据集错误!\n\r(", 0), 0u)
         << ToAnsi(LastErrorDescription(), CP_UTF8);
+  }
   EXPECT_NE(BackendPid(), before);
   SetKeep(false);
 }
