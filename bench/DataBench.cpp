@@ -5,6 +5,8 @@
 //           peak extra memory of building the packet against its size (goal <= 2x).
 //   PostgreSQL: the same through ODBC against libpq's PQexec (goal <= 2x); the bench starts its
 //           own server with tests/support/postgres.sh, or skips the pair saying why.
+//   DataCtl: the members themselves, the library loaded as a host loads it: OpenSQL on both
+//           databases (with its peak extra memory) and PageRecord of the last page of 10.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <malloc.h>
@@ -18,6 +20,8 @@
 #include <map>
 #include <string>
 
+#include "automation/Orlekin_TLB.h"
+#include "codecs/MimeBase64.h"
 #include "orlekin/ComApi.h"
 #include "orlekin/Db.h"
 
@@ -195,7 +199,7 @@ void BM_Sqlite_PeakMemoryOfOpenSql(benchmark::State& state) {
 
 // The PostgreSQL pair: a server of our own, filled once.
 struct PgServer {
-  std::string state, conninfo, odbc;
+  std::string state, conninfo, odbc, password, port;
   bool up = false;
   std::string why;
   PgServer() {
@@ -210,6 +214,8 @@ struct PgServer {
     for (std::string line; std::getline(in, line);)
       if (size_t eq = line.find('='); eq != std::string::npos) env[line.substr(0, eq)] = line.substr(eq + 1);
     setenv("ODBCSYSINI", env["ODBCSYSINI"].c_str(), 1);
+    password = env["ORLEKIN_TEST_PG_PASSWORD"];
+    port = env["ORLEKIN_TEST_PG_PORT"];
     conninfo = "host=127.0.0.1 port=" + env["ORLEKIN_TEST_PG_PORT"] + " user=tester password=" +
                env["ORLEKIN_TEST_PG_PASSWORD"] + " dbname=testdb";
     odbc = "Provider=PostgreSQL Unicode;Data Source=127.0.0.1;User ID=tester;Password=" +
@@ -269,12 +275,139 @@ void BM_Postgres_PQexecReadingEveryValue(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// The DataCtl object of the built library beside this program, with a host directory of its own
+// whose Setup.ini names the bench's SQLite file as the main connection ("1") and, once the
+// server is up, the bench's PostgreSQL database as the server connection ("2"). Both are kept
+// open between statements, as the code search popup keeps its connection.
+class DataCtlHost {
+ public:
+  DataCtlHost() {
+    hostDir_ = (std::filesystem::temp_directory_path() /
+                ("orlekin-databench-host-" + std::to_string(getpid())))
+                   .string() + "/";
+    std::filesystem::create_directories(hostDir_);
+    WriteSetup("");
+    setenv("ORLEKIN_HOST_DIR", hostDir_.c_str(), 1);
+    const std::string library =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "liborlekin.so").string();
+    HMODULE module = LoadLibraryA(library.c_str());
+    using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
+    auto get = module ? reinterpret_cast<GetClassObject>(GetProcAddress(module, "DllGetClassObject"))
+                      : nullptr;
+    IClassFactory* factory = nullptr;
+    if (get && SUCCEEDED(get(CLSID_DataCtl, IID_IClassFactory, reinterpret_cast<void**>(&factory)))) {
+      factory->CreateInstance(nullptr, IID_IDataCtl, reinterpret_cast<void**>(&dc_));
+      factory->Release();
+    }
+    if (dc_) Keep(u"1");
+  }
+  ~DataCtlHost() {
+    if (dc_) dc_->Release();
+    std::filesystem::remove_all(hostDir_);
+  }
+  IDataCtl* operator->() const { return dc_; }
+  bool Ok() const { return dc_ != nullptr; }
+
+  void AddServer(const std::string& password, const std::string& port) {
+    auto scrambled = [](const std::string& s) { return ScrambledBase64Encode(s, 0x5A); };
+    WriteSetup("[ServerCon]\nProvider=PostgreSQL Unicode\nDataSource=127.0.0.1\nUserName=" +
+               scrambled("tester") + "\nPassword=" + scrambled(password) +
+               "\nInitial Catalog=" + scrambled("testdb") + "\nAdditional=Port=" + port + "\n");
+    Keep(u"2");
+  }
+  // OpenSQL of the bench's statement; false (and the reason in `why`) when it fails.
+  bool Open(const char16_t* conType, VARIANT* out, std::string* why) {
+    BSTR sql = SysAllocString(u"select id, code, name, amount, day from t");
+    BSTR con = SysAllocString(conType);
+    HRESULT hr = dc_->OpenSQL(sql, con, out);
+    SysFreeString(sql);
+    SysFreeString(con);
+    if (SUCCEEDED(hr)) return true;
+    *why = "OpenSQL failed";
+    return false;
+  }
+
+ private:
+  void WriteSetup(const std::string& more) {
+    std::ofstream(hostDir_ + "Setup.ini", std::ios::trunc)
+        << "[Connect]\nProvider=SQLite\nDataSource=" << SqliteFile() << "\n" << more;
+  }
+  void Keep(const char16_t* conType) {
+    VARIANT keep;
+    keep.vt = VT_BOOL;
+    keep.boolVal = VARIANT_TRUE;
+    BSTR con = SysAllocString(conType);
+    dc_->Connect(con);
+    dc_->SetConKeepCon(con, keep);
+    SysFreeString(con);
+  }
+  std::string hostDir_;
+  IDataCtl* dc_ = nullptr;
+};
+
+DataCtlHost& Host() {
+  static DataCtlHost host;
+  return host;
+}
+
+// OpenSQL through the object, with its peak extra memory against the packet it returns.
+void DataCtlOpenSql(benchmark::State& state, const char16_t* conType) {
+  if (!Host().Ok()) return state.SkipWithError("liborlekin.so not loaded");
+  double packetBytes = 0, peakExtra = 0;
+  std::string why;
+  for (auto _ : state) {
+    VARIANT v;
+    VariantInit(&v);
+    const long long before = liveBytes.load();
+    peakBytes = before;
+    if (!Host().Open(conType, &v, &why)) return state.SkipWithError(why.c_str());
+    peakExtra = static_cast<double>(peakBytes.load() - before);
+    state.PauseTiming();
+    packetBytes = static_cast<double>(PacketBytes(v).size());
+    VariantClear(&v);
+    state.ResumeTiming();
+  }
+  state.counters["peak_extra_per_packet"] = peakExtra / packetBytes;
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_Sqlite_DataCtlOpenSQL(benchmark::State& state) { DataCtlOpenSql(state, u"1"); }
+
+void BM_Sqlite_DataCtlPageRecordLastPageOf10(benchmark::State& state) {
+  if (!Host().Ok()) return state.SkipWithError("liborlekin.so not loaded");
+  VARIANT full;
+  VariantInit(&full);
+  std::string why;
+  if (!Host().Open(u"1", &full, &why)) return state.SkipWithError(why.c_str());
+  for (auto _ : state) {
+    VARIANT page;
+    VariantInit(&page);
+    Host()->PageRecord(full, kRows / 10, 10, &page);
+    benchmark::DoNotOptimize(page.parray);
+    state.PauseTiming();
+    VariantClear(&page);
+    state.ResumeTiming();
+  }
+  VariantClear(&full);
+}
+
+void BM_Postgres_DataCtlOpenSQL(benchmark::State& state) {
+  PgServer& pg = Pg();
+  if (!pg.up) return state.SkipWithError(pg.why.c_str());
+  static const bool added = (Host().AddServer(pg.password, pg.port), true);
+  benchmark::DoNotOptimize(added);
+  DataCtlOpenSql(state, u"2");
+}
+
 BENCHMARK(BM_Sqlite_OpenSqlIntoPacket)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_StepWithSqlite3Api)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_LastPageOf10FromThePacket)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sqlite_PeakMemoryOfOpenSql)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Postgres_OpenSqlIntoPacketThroughOdbc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Postgres_PQexecReadingEveryValue)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite_DataCtlOpenSQL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite_DataCtlPageRecordLastPageOf10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Postgres_DataCtlOpenSQL)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
