@@ -1,10 +1,14 @@
 #include "platform/ui/FltkUi.h"
 
 #include <FL/Fl.H>
+#include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <fontconfig/fontconfig.h>
 
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "orlekin/TextApi.h"
 #include "platform/ui/FltkMessageBox.h"
@@ -56,9 +60,53 @@ class FltkUi final : public UiBackend {
 
   void ProcessPendingEvents() override { Fl::check(); }
 
+  void RunPopup(PopupModel&) override {
+    throw std::runtime_error("not implemented: the popup window");
+  }
+
+  unsigned StartTimer(unsigned ms, std::function<void()> tick) override {
+    const unsigned id = nextTimer_++;
+    auto timer = std::make_unique<Timer>(Timer{this, id, ms / 1000.0, std::move(tick)});
+    Fl::add_timeout(timer->seconds, &FltkUi::Tick, timer.get());
+    timers_.push_back(std::move(timer));
+    return id;
+  }
+
+  void StopTimer(unsigned id) override {
+    std::erase_if(timers_, [id](const std::unique_ptr<Timer>& t) {
+      if (t->id != id) return false;
+      Fl::remove_timeout(&FltkUi::Tick, t.get());
+      return true;
+    });
+  }
+
+  int TextWidth(const std::string& text) override {
+    fl_font(FL_HELVETICA, 12);
+    return static_cast<int>(fl_width(Utf8(text).c_str()));
+  }
+
+  ScreenSize Screen() override { return {Fl::w(), Fl::h()}; }
+
  private:
   static std::string Utf8(const std::string& ansi) { return ToAnsi(FromAnsi(ansi), CP_UTF8); }
 
+  struct Timer {
+    FltkUi* owner;
+    unsigned id;
+    double seconds;
+    std::function<void()> tick;
+  };
+
+  // Re-armed before the tick runs, since the tick may stop its own timer.
+  static void Tick(void* data) {
+    auto* timer = static_cast<Timer*>(data);
+    Fl::repeat_timeout(timer->seconds, &FltkUi::Tick, timer);
+    std::function<void()> tick = timer->tick;
+    tick();
+  }
+
+  std::vector<std::unique_ptr<Timer>> timers_;
+  unsigned nextTimer_ = 1;
   // FLTK keeps the pointers given to set_font.
   std::string regular_;
   std::string bold_;
