@@ -5,6 +5,7 @@
 #include <string>
 
 #include "automation/Boundary.h"
+#include "funcstorage/IniRead.h"
 #include "funcstorage/LogWriter.h"
 #include "funcstorage/UFuncStorage.h"
 #include "orlekin/Files.h"
@@ -28,18 +29,6 @@ std::string PlatformMessage(DWORD code) {
       return "The parameter is incorrect.";
     default:
       return "System error " + std::to_string(code) + ".";
-  }
-}
-
-std::string ReadIniString(const std::string& file, const std::string& section,
-                          const std::string& key) {
-  std::string buffer(256, '\0');
-  for (;;) {
-    DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), "", buffer.data(),
-                                       static_cast<DWORD>(buffer.size()), file.c_str());
-    // A value that filled the buffer may have been cut: read again with more room.
-    if (n + 1 < buffer.size()) return buffer.c_str();
-    buffer.assign(buffer.size() * 4, '\0');
   }
 }
 

@@ -31,6 +31,9 @@ struct TSharedState {
   std::string HostDir;  // 8-bit, with a trailing '/'
   // Items "name||value" (8-bit); absent until InitialInterface.
   std::optional<std::vector<std::string>> ParamList;
+  // The code search popup exists (from CodeSearch.Init to the end of its Show); while it does,
+  // OpenSQL keeps the connection open whatever "connStyle" says.
+  bool FrmCSExists = false;
 };
 
 inline const char kSetupFileName[] = "Setup.ini";
