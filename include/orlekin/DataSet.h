@@ -127,7 +127,7 @@ class ORLRT_API PacketWriter {
   std::vector<uint32_t> rowOffsets_;  // start of each finished row within the row area
   size_t rowBytes_ = 0;               // bytes of the row area written so far
   size_t rowStart_ = 0;               // start of the row being written
-  size_t nullMapAt_ = 0;              // position of its NULL map within the row area
+  uint8_t* nullMap_ = nullptr;        // NULL map of the row being written
   size_t column_ = 0;                 // next field of the row being written
 };
 
