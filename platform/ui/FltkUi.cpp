@@ -6,12 +6,12 @@
 #include <fontconfig/fontconfig.h>
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "orlekin/TextApi.h"
 #include "platform/ui/FltkMessageBox.h"
+#include "platform/ui/FltkPopup.h"
 
 namespace orlekin {
 namespace {
@@ -60,9 +60,7 @@ class FltkUi final : public UiBackend {
 
   void ProcessPendingEvents() override { Fl::check(); }
 
-  void RunPopup(PopupModel&) override {
-    throw std::runtime_error("not implemented: the popup window");
-  }
+  void RunPopup(PopupModel& popup) override { RunFltkPopup(popup); }
 
   unsigned StartTimer(unsigned ms, std::function<void()> tick) override {
     const unsigned id = nextTimer_++;
