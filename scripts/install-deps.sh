@@ -1,10 +1,11 @@
 #!/bin/sh
 # Installs the Debian 12 packages that building, the tour and the tests need. Does nothing when
-# they are all there already, so it needs root (or sudo) only the first time.
+# they are all there already, so it needs root (or sudo) only the first time; without either it
+# names the packages to install and stops.
 set -eu
 packages="cmake ninja-build g++ clang libclang-rt-14-dev binutils pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
-  python3 unicode-data rime-data-wubi
+  python3 unicode-data rime-data-wubi dpkg-dev
   libfltk1.3-dev libfontconfig-dev xvfb xauth xdotool fonts-wqy-microhei"
 missing=""
 for p in $packages; do
@@ -12,7 +13,14 @@ for p in $packages; do
 done
 [ -z "$missing" ] && exit 0
 sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo > /dev/null 2>&1; then
+    echo "These Debian packages are missing:$missing" >&2
+    echo "Install them as root (apt-get install --no-install-recommends$missing), then run this again." >&2
+    exit 1
+  fi
+  sudo="sudo"
+fi
 echo "installing:$missing"
 $sudo apt-get update -q
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends $missing

@@ -8,7 +8,7 @@ bin=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/App"
-cp "$bin/orlekin" "$bin/liborlekinrt.so" "$work/App/"
+cp -P "$bin/orlekin" "$bin"/liborlekinrt.so* "$work/App/"
 export ORLEKIN_REGISTRY_DIR="$work/registry"
 unset ORLEKIN_HOST_DIR
 "$bin/orlekin" register "$bin/liborlekin.so" > /dev/null

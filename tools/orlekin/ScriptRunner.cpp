@@ -80,7 +80,7 @@ std::string EscapeLine(const std::u16string& text) {
   return out;
 }
 
-ScriptRunner::ScriptRunner(std::ostream& out) : out_(out) {}
+ScriptRunner::ScriptRunner(std::ostream& out, RunOptions options) : out_(out), options_(options) {}
 
 ScriptRunner::~ScriptRunner() {
   kept_.clear();
@@ -93,10 +93,14 @@ void ScriptRunner::Keep(const std::u16string& name, const Variant& value) { kept
 
 int ScriptRunner::Run(std::istream& in) {
   int status = 0;
+  bool failed = false;
   std::string line;
   for (size_t lineNo = 1; std::getline(in, line); ++lineNo) {
-    size_t first = line.find_first_not_of(" \t\r");
-    if (first == std::string::npos || line[first] == '#') continue;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t first = line.find_first_not_of(" \t");
+    bool command = first != std::string::npos && line[first] != '#';
+    if (options_.echo) EmitUtf8(command ? "> " + line : line);
+    if (!command) continue;
     try {
       Tokens tokens;
       try {
@@ -119,8 +123,10 @@ int ScriptRunner::Run(std::istream& in) {
       status = 2;
     } catch (const std::exception& e) {
       EmitUtf8(std::string("ERROR: ") + e.what());
+      failed = true;
     }
   }
+  if (status == 0 && failed && options_.strict) status = 1;
   return status;
 }
 

@@ -14,14 +14,20 @@
 
 namespace orlekin::host {
 
+struct RunOptions {
+  bool echo = false;    // print each command, prefixed "> ", and each comment before its result
+  bool strict = false;  // exit status 1 when a command failed
+};
+
 class ScriptRunner {
  public:
-  explicit ScriptRunner(std::ostream& out);
+  explicit ScriptRunner(std::ostream& out, RunOptions options = {});
   ~ScriptRunner();
   ScriptRunner(const ScriptRunner&) = delete;
   ScriptRunner& operator=(const ScriptRunner&) = delete;
 
-  // Runs every line; returns the exit status (0, or 2 after a syntax error).
+  // Runs every line; returns the exit status: 2 after a syntax error, else 1 when strict and a
+  // command failed, else 0.
   int Run(std::istream& in);
 
   // Writes one output line (escaped); also used by hooks that report events during a call.
@@ -55,6 +61,7 @@ class ScriptRunner {
   Variant CallMember(const Tokens& args, size_t memberIndex, CallKind kind);
 
   std::ostream& out_;
+  RunOptions options_;
   std::map<std::u16string, IDispatch*> objects_;
   std::map<std::u16string, Variant> kept_;
 };

@@ -2,12 +2,14 @@
 // by ProgID and call them by member name.
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
 
 #include "orlekin/ComApi.h"
+#include "orlekin/Files.h"
 #include "orlekin/Settings.h"
 #include "tools/orlekin/FrameWindow.h"
 #include "tools/orlekin/HeadlessBoxes.h"
@@ -19,16 +21,22 @@ namespace {
 int Usage() {
   std::cerr << "usage: orlekin register [LIB]\n"
                "       orlekin unregister [LIB]\n"
-               "       orlekin run [--frame] [FILE]\n";
+               "       orlekin run [--frame] [--echo] [--strict] [FILE]\n";
   return 1;
 }
 
-// The library built beside this tool.
+// The library built beside this tool, else the one installed with it.
 std::string DefaultLibrary() {
   char path[4096];
   DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
   std::string exe(path, n < sizeof path ? n : 0);
-  return exe.substr(0, exe.rfind('/') + 1) + "liborlekin.so";
+  std::string dir = exe.substr(0, exe.rfind('/') + 1);
+  std::string beside = dir + "liborlekin.so";
+#ifdef ORLEKIN_INSTALLED_COMPONENT
+  if (access(orlekin::OsPathFromAnsi(beside).c_str(), F_OK) != 0)
+    return std::filesystem::path(dir + ORLEKIN_INSTALLED_COMPONENT).lexically_normal().string();
+#endif
+  return beside;
 }
 
 int CallRegistrationEntry(const char* entry, const std::string& library) {
@@ -69,16 +77,19 @@ int main(int argc, char** argv) {
   int i = 2;
   std::string file;
   bool frame = false;
+  orlekin::host::RunOptions options;
   for (; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--frame" && file.empty()) {
-      frame = true;
+    bool* flag = arg == "--frame" ? &frame : arg == "--echo" ? &options.echo
+                 : arg == "--strict" ? &options.strict : nullptr;
+    if (flag && file.empty()) {
+      *flag = true;
       continue;
     }
-    if (!file.empty()) return Usage();
+    if (!file.empty() || arg.starts_with("--")) return Usage();
     file = arg;
   }
-  orlekin::host::ScriptRunner runner(std::cout);
+  orlekin::host::ScriptRunner runner(std::cout, options);
   orlekin::host::PrintHeadlessBoxes(runner);
   std::optional<orlekin::host::FrameWindow> frameWindow;
   if (frame) frameWindow.emplace(runner);

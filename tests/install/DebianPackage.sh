@@ -1,0 +1,37 @@
+#!/bin/sh
+# Makes the Debian package with CPack and checks it without touching the machine: its declared
+# dependencies, its files, and its maintainer scripts run against an unpacked copy - installing
+# registers the packaged library, a script runs with the packaged host tool, removing leaves no
+# registration.
+# usage: DebianPackage.sh BUILD_DIR
+set -eu
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" > cpack.log 2>&1) ||
+  { cat "$work/cpack.log"; exit 1; }
+deb=$(ls "$work"/orlekin_*.deb)
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libc6 libstdc++6 libfltk1.3; do
+  case "$depends" in *"$lib"*) ;; *) echo "Depends lacks $lib: $depends"; exit 1 ;; esac
+done
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+dpkg-deb -e "$deb" "$work/control"
+for f in usr/bin/orlekin usr/include/orlekin/Orlekin_TLB.h usr/lib/cmake/Orlekin/OrlekinConfig.cmake; do
+  [ -e "$root/$f" ] || { echo "the package lacks /$f"; dpkg-deb -c "$deb"; exit 1; }
+done
+lib=$(cd "$root" && find usr -name liborlekin.so)
+[ -n "$lib" ] || { echo "the package lacks liborlekin.so"; exit 1; }
+
+export PATH="$root/usr/bin:$PATH" ORLEKIN_REGISTRY_DIR="$work/registry" ORLEKIN_HOST_DIR="$work/host/" ORLEKIN_UI=headless
+mkdir -p "$work/host"
+sh "$work/control/postinst" configure
+grep -q "$root/$lib" "$work/registry/registry.reg" ||
+  { echo "postinst did not register $root/$lib"; cat "$work/registry/registry.reg"; exit 1; }
+got=$(printf 'new f Orlekin.FuncStorage\ncall f GetPYM "中国"\n' | orlekin run)
+[ "$got" = "ok
+ZG" ] || { echo "the packaged tool printed: $got"; exit 1; }
+sh "$work/control/prerm" remove
+! grep -qi "orlekin" "$work/registry/registry.reg" || { echo "prerm left a registration"; cat "$work/registry/registry.reg"; exit 1; }
+echo "debian package ok"

@@ -1,0 +1,39 @@
+#!/bin/sh
+# Installs the build into a fresh prefix, builds the example host against the installed CMake
+# package and pkg-config file, registers the installed library with the installed host tool and
+# calls it early-bound from the example and late-bound from a script.
+# usage: InstalledPackage.sh BUILD_DIR SOURCE_DIR
+set -eu
+build=$1
+source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix="$work/prefix with blank"
+cmake --install "$build" --prefix "$prefix" > "$work/install.log"
+
+export ORLEKIN_REGISTRY_DIR="$work/registry" ORLEKIN_HOST_DIR="$work/host/" ORLEKIN_UI=headless
+mkdir -p "$work/host"
+"$prefix/bin/orlekin" register > /dev/null
+grep -q "prefix with blank/lib.*/orlekin/liborlekin.so" "$work/registry/registry.reg" ||
+  { echo "the registration does not name the installed library"; cat "$work/registry/registry.reg"; exit 1; }
+
+cmake -S "$source/examples/host" -B "$work/example" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" > "$work/example.log" ||
+  { cat "$work/example.log"; exit 1; }
+cmake --build "$work/example" > "$work/example-build.log" || { cat "$work/example-build.log"; exit 1; }
+got=$("$work/example/orlekin-host-example" 042 "中国")
+[ "$got" = "UserID=042 GetPYM=ZG" ] || { echo "example host printed: $got"; exit 1; }
+
+# pkg-config finds the same runtime and headers (its flags cannot hold blanks: another prefix).
+cmake --install "$build" --prefix "$work/pc" > "$work/install-pc.log"
+pc=$(find "$work/pc" -name orlekin.pc)
+flags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --cflags --libs orlekin)
+c++ -std=c++20 "$source/examples/host/main.cpp" $flags -Wl,-rpath,"$(dirname "$(dirname "$pc")")" \
+  -o "$work/pc-host"
+[ "$("$work/pc-host" 7 "北京")" = "UserID=7 GetPYM=BJ" ] || { echo "pkg-config host failed"; exit 1; }
+
+got=$(printf 'new f Orlekin.FuncStorage\ncall f MoneyToChinese "12.5"\n' | "$prefix/bin/orlekin" run)
+[ "$got" = "ok
+拾贰圆伍角整" ] || { echo "installed tool printed: $got"; exit 1; }
+"$prefix/bin/orlekin" unregister > /dev/null
+! grep -qi "Orlekin.FuncStorage" "$work/registry/registry.reg" || { echo "unregister left the ProgID"; exit 1; }
+echo "installed package ok"
