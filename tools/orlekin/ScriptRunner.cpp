@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "orlekin/DataSet.h"
 #include "orlekin/TextApi.h"
 #include "tools/orlekin/HeadlessBoxes.h"
 #include "tools/orlekin/PopupKeys.h"
@@ -206,9 +207,27 @@ void ScriptRunner::KeepCommand(const Tokens& args) {
   EmitUtf8("ok");
 }
 
+// The field names, then one line per row; every value escaped on its own, so that the TABs
+// between them stay TABs. All lines are made first: a damaged packet prints only its ERROR line.
 void ScriptRunner::Dump(const Tokens& args) {
   if (!args[0].isReference) throw SyntaxError("dump needs a $NAME");
-  throw std::runtime_error("not implemented");
+  auto it = kept_.find(args[0].text);
+  if (it == kept_.end()) throw std::runtime_error("no kept value $" + Utf8(args[0].text));
+  const PacketView packet(PacketBytes(*it->second.get()));
+  const std::vector<FieldDef>& fields = packet.Fields();
+  auto escaped = [](const std::string& utf8) { return EscapeLine(FromAnsi(utf8, CP_UTF8)); };
+  std::string text;
+  for (size_t f = 0; f < fields.size(); ++f) (text += f ? "\t" : "") += escaped(fields[f].Name);
+  text += '\n';
+  for (size_t r = 0; r < packet.RowCount(); ++r) {
+    std::vector<FieldValue> row = packet.Row(r);
+    for (size_t f = 0; f < fields.size(); ++f) {
+      if (f) text += '\t';
+      text += IsNull(row[f]) ? std::string("\\N") : escaped(FieldText(fields[f], row[f]));
+    }
+    text += '\n';
+  }
+  out_ << text << std::flush;
 }
 
 void ScriptRunner::Answer(const Tokens& args) {
