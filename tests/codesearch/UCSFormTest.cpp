@@ -1,5 +1,4 @@
-// The popup model driven headless by keys, mouse and timer, on a connection that answers with
-// a fixed number of records and records every call.
+// The popup model driven headless by keys, mouse and timer.
 #include "codesearch/UCSForm.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +10,14 @@
 
 #include "orlekin/WindowApi.h"
 #include "shared/UGVariable.h"
+#include "tests/codesearch/FakeSearchConnection.h"
 #include "tests/support/HeadlessUiTest.h"
 
 namespace orlekin {
 namespace {
+
+using test::FakeConnection;
+using test::SearchLog;
 
 enum Key {
   kBackspace = 8,
@@ -30,43 +33,6 @@ enum Key {
   kF2 = 113,
   kF8 = 119,
   kNumPad0 = 96,
-};
-
-// What the connection was asked, and what its next searches answer.
-struct SearchLog {
-  std::vector<std::string> calls;
-  int opens = 0;
-  int records = 23;             // records of the next result
-  std::string nameText = "item";  // the Name column's text before the record number
-  bool failOpen = false;
-};
-
-class FakeConnection final : public SearchConnection {
- public:
-  explicit FakeConnection(SearchLog* log) : log_(log) {}
-  void SetConKeepCon(const std::string& conType, bool keep) override {
-    log_->calls.push_back("SetConKeepCon " + conType + (keep ? " true" : " false"));
-  }
-  std::vector<uint8_t> OpenSQL(const std::string& sql, const std::string& conType) override {
-    log_->calls.push_back("OpenSQL " + conType + " " + sql);
-    ++log_->opens;
-    if (log_->failOpen) throw std::runtime_error("no such table: item");
-    PacketWriter packet({{"Code", FieldType::String, 10}, {"Name", FieldType::String, 40},
-                         {"Price", FieldType::Double}});
-    for (int i = 1; i <= log_->records; ++i) {
-      packet.Add(std::string("C") + std::to_string(i));
-      packet.Add(log_->nameText + std::to_string(i));
-      packet.Add(i * 1.5);
-      packet.EndRow();
-    }
-    return packet.Finish();
-  }
-  void DisConnect(const std::string& conType) override {
-    log_->calls.push_back("DisConnect " + conType);
-  }
-
- private:
-  SearchLog* log_;
 };
 
 class Popup : public test::HeadlessUiTest {
