@@ -8,6 +8,7 @@
 #include "funcstorage/UFuncStorage.h"
 #include "orlekin/Files.h"
 #include "orlekin/HelpApi.h"
+#include "orlekin/WindowApi.h"
 #include "shared/UGVariable.h"
 
 namespace orlekin {
@@ -60,15 +61,16 @@ HRESULT TFuncStorage::get_HelpFile(BSTR* HelpFile) {
   return Boundary(HelpFile, [&] { return FromAnsi(HostDir() + "Help.chm"); });
 }
 
-// Without a topic the desktop opens the file; with one, the help viewers opened before are
-// closed and the viewer opens at the location file::/topic, the topic as given.
+// Without a topic the desktop opens the file, for the application's active window; with one,
+// the help viewers opened before are closed and the viewer opens at the location file::/topic,
+// the topic as given, without a parent.
 HRESULT TFuncStorage::OpenHelp(BSTR HelpFile, BSTR Topic) {
   return Boundary([&] {
     const std::string file = Ansi(HelpFile);
     if (!FileExists(file)) return;
     const std::string topic = Ansi(Topic);
     if (IsBlank(topic)) {
-      ShellExecuteA(nullptr, "open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+      ShellExecuteA(GetActiveWindow(), "open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
       return;
     }
     HtmlHelpA(nullptr, nullptr, HH_CLOSE_ALL, 0);

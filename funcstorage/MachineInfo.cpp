@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -17,23 +16,28 @@
 
 namespace orlekin {
 
+// The host entry keeps the resolver's own order of addresses; getaddrinfo would re-sort them
+// by destination address selection, so its first address is not the one the resolver lists first.
 LocalHostEntry ResolveLocalHost() {
   char name[128] = {};
   if (gethostname(name, sizeof name - 1) != 0)
     throw std::runtime_error(std::string("cannot query the host name: ") + std::strerror(errno));
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_CANONNAME;
-  addrinfo* found = nullptr;
-  if (int rc = getaddrinfo(name, nullptr, &hints, &found); rc != 0)
+  hostent entry{};
+  hostent* found = nullptr;
+  int error = 0;
+  std::vector<char> buffer(1024);
+  int rc = 0;
+  while ((rc = gethostbyname_r(name, &entry, buffer.data(), buffer.size(), &found, &error)) ==
+         ERANGE)
+    buffer.resize(buffer.size() * 2);
+  if (rc != 0 || !found)
     throw std::runtime_error("cannot resolve the host name \"" + std::string(name) +
-                             "\": " + gai_strerror(rc));
-  std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owner(found, freeaddrinfo);
+                             "\": " + hstrerror(error));
+  if (found->h_addrtype != AF_INET || !found->h_addr_list[0])
+    throw std::runtime_error("the host name \"" + std::string(name) + "\" has no IPv4 address");
   char address[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr, address,
-            sizeof address);
-  return {found->ai_canonname ? found->ai_canonname : name, address};
+  inet_ntop(AF_INET, found->h_addr_list[0], address, sizeof address);
+  return {found->h_name ? found->h_name : name, address};
 }
 
 std::string FileVersionText(std::string ansiFileName) {

@@ -12,6 +12,7 @@ struct LocalHostEntry {
   std::string firstAddress;  // the first IPv4 address, dotted decimal
 };
 
+// The host entry of the local host name, its addresses in the order the resolver lists them.
 // Throws std::runtime_error when the host name cannot be queried or resolves to no IPv4
 // address.
 LocalHostEntry ResolveLocalHost();

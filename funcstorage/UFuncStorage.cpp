@@ -46,8 +46,8 @@ HRESULT TFuncStorage::get_UserID(BSTR* Value) { return GetText(Value, SharedStat
 HRESULT TFuncStorage::put_UserID(BSTR value) { return PutText(SharedState().UserID, value); }
 HRESULT TFuncStorage::get_UserName(BSTR* Value) { return GetText(Value, SharedState().UserName); }
 HRESULT TFuncStorage::put_UserName(BSTR value) { return PutText(SharedState().UserName, value); }
-HRESULT TFuncStorage::get_PassWord(BSTR* Value) { return GetText(Value, SharedState().PassWord); }
-HRESULT TFuncStorage::put_PassWord(BSTR value) { return PutText(SharedState().PassWord, value); }
+HRESULT TFuncStorage::get_PassWord(BSTR* Value) { return Boundary(Value, [] { return CheckedPassWord(); }); }
+HRESULT TFuncStorage::put_PassWord(BSTR value) { return Boundary([&] { StorePassWord(Wide(value)); }); }
 HRESULT TFuncStorage::get_SysCode(BSTR* Value) { return GetText(Value, SharedState().SysCode); }
 HRESULT TFuncStorage::put_SysCode(BSTR value) { return PutText(SharedState().SysCode, value); }
 HRESULT TFuncStorage::get_SysName(BSTR* Value) { return GetText(Value, SharedState().SysName); }

@@ -1,5 +1,8 @@
 #include "shared/UGVariable.h"
 
+#include <stdexcept>
+#include <utility>
+
 #include "orlekin/ComApi.h"
 #include "orlekin/Files.h"
 #include "orlekin/Settings.h"
@@ -34,12 +37,29 @@ TSharedState& SharedState() {
 
 const std::string& HostDir() { return SharedState().HostDir; }
 
+const std::u16string& CheckedPassWord() {
+  if (!SharedState().PassWordRefused.empty())
+    throw std::runtime_error(SharedState().PassWordRefused);
+  return SharedState().PassWord;
+}
+
+void StorePassWord(std::u16string value) {
+  SharedState().PassWord = std::move(value);
+  SharedState().PassWordRefused.clear();
+}
+
 void InitSharedState() {
   TSharedState& state = SharedState();
   ReleaseSharedState();
   state = TSharedState{};
   VariantInit(&state.RightList);
-  state.PassWord = FromAnsi(GetSetting(Setting::DefaultPassWord), CP_UTF8);
+  // Loading cannot fail: a refused default surfaces in the first PassWord get, as the other
+  // key settings surface in the members that use them.
+  try {
+    state.PassWord = DefaultPassWord();
+  } catch (const std::runtime_error& refused) {
+    state.PassWordRefused = refused.what();
+  }
   state.HostDir = ComputeHostDir();
 }
 

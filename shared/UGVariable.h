@@ -18,6 +18,9 @@ struct TSharedState {
   std::u16string UserID = u"001";
   std::u16string UserName = u"用户甲";
   std::u16string PassWord;  // the setting DefaultPassWord, filled at load
+  // Why the setting DefaultPassWord was refused at load; PassWord get fails with it until a
+  // PassWord put stores a value of the host's.
+  std::string PassWordRefused;
   std::u16string SysCode = u"Nimbrel";
   std::u16string SysName = u"开发中系统";
   std::u16string FrameParam;
@@ -46,6 +49,10 @@ TSharedState& SharedState();
 void InitSharedState();
 // Releases the shared text and variant values; run at unload.
 void ReleaseSharedState();
+
+// PassWord, or a failure with the reason the default was refused at load.
+const std::u16string& CheckedPassWord();
+void StorePassWord(std::u16string value);
 
 // The host directory (8-bit, trailing '/').
 const std::string& HostDir();

@@ -18,13 +18,17 @@ extern "C" {
 #endif
 
 /* HH_DISPLAY_TOC starts the viewer on pszFile (a file, or a location "file::/topic");
-   HH_CLOSE_ALL ends every viewer that this process has started (through either function),
-   with the processes they started in their process group. Returns NULL: no window of this process
-   stands for the viewer. Other commands are not supported (last error ERROR_INVALID_PARAMETER). */
+   HH_CLOSE_ALL ends every viewer that this process has started through HtmlHelpA, with the
+   processes they started in their process group, and reaps them before it returns; viewers that
+   ShellExecuteA started, and those of other processes (a forked parent's too), run on. Returns
+   NULL: no window of this process stands for the viewer. Other commands are not supported (last
+   error ERROR_INVALID_PARAMETER). */
 ORLRT_API HWND WINAPI HtmlHelpA(HWND hwndCaller, LPCSTR pszFile, UINT uCommand, DWORD_PTR dwData);
 
 /* The "open" action (lpOperation NULL or "open") on a document: starts the viewer on lpFile.
-   Parameters, directory and show command do not apply to documents and are ignored. Returns a
+   The viewer runs on by itself, a program of its own that no window of this process can be a
+   parent of; once it has ended it is reaped by the next call of either function. Parameters,
+   directory and show command do not apply to documents and are ignored. Returns a
    value above 32 when the viewer started, SE_ERR_NOASSOC for another action or when the viewer
    could not be started. */
 ORLRT_API HINSTANCE WINAPI ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile,

@@ -32,4 +32,8 @@ ORLRT_API std::string GetSetting(Setting id);
 ORLRT_API const char* SettingName(Setting id);
 ORLRT_API const char* SettingDefault(Setting id);
 
+// The setting DefaultPassWord as wide text: exactly seven characters of UTF-8. Throws
+// std::runtime_error naming the setting for any other value.
+ORLRT_API std::u16string DefaultPassWord();
+
 }  // namespace orlekin

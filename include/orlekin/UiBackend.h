@@ -18,6 +18,7 @@ struct MessageBoxRequest {
   std::string caption;
   std::string text;
   UINT style = 0;
+  HWND owner = nullptr;  // a window of the window table (orlekin/WindowApi.h), or none
 };
 
 enum class BoxIcon { NoIcon, Error, Question, Warning, Information };
@@ -117,7 +118,8 @@ class ORLRT_API HeadlessUi final : public UiBackend {
  public:
   struct ShownBox {
     MessageBoxRequest box;
-    int answer = 0;  // 0 when the box failed
+    int answer = 0;                       // 0 when the box failed
+    std::vector<HWND> topmostWhileShown;  // the windows of the table that were topmost
   };
   using BoxObserver = std::function<void(const MessageBoxRequest&)>;
 

@@ -1,9 +1,10 @@
 /* Window messages and message boxes under their Windows names and 64-bit layouts.
 
-   A window here is an integer handle owned by the host together with a window procedure;
-   there is no screen object behind it. SendMessageA calls the procedure synchronously on the
-   caller's thread, so windows belong to the thread that uses them (the UI thread), as the
-   library's callers expect. Plain C so that C hosts can use it too. */
+   A window here is an integer handle owned by the host together with a window procedure, a
+   topmost flag and an owner; a screen window may stand behind it (SetHostWindowNative).
+   SendMessageA calls the procedure synchronously on the caller's thread, so windows belong to
+   the thread that uses them (the UI thread), as the library's callers expect. Every window is a
+   top-level window of the application. Plain C so that C hosts can use it too. */
 #pragma once
 
 #include "orlekin/WinTypes.h"
@@ -13,6 +14,23 @@
 #ifndef ERROR_INVALID_WINDOW_HANDLE
 #define ERROR_INVALID_WINDOW_HANDLE 1400L
 #endif
+#ifndef ERROR_INVALID_INDEX
+#define ERROR_INVALID_INDEX 1413L
+#endif
+
+/* Window attributes: the extended style's topmost bit, the owner, the z-order places. */
+#define WS_EX_TOPMOST 0x00000008L
+#define GWL_EXSTYLE (-20)
+#define GWLP_HWNDPARENT (-8)
+#define GW_OWNER 4
+#define HWND_TOP ((HWND)0)
+#define HWND_BOTTOM ((HWND)1)
+#define HWND_TOPMOST ((HWND)-1)
+#define HWND_NOTOPMOST ((HWND)-2)
+#define SWP_NOSIZE 0x0001
+#define SWP_NOMOVE 0x0002
+#define SWP_NOZORDER 0x0004
+#define SWP_NOACTIVATE 0x0010
 
 /* Message box buttons, icons, default button and modality. */
 #define MB_OK 0x00000000L
@@ -61,6 +79,7 @@ typedef struct tagPOINT {
 } POINT, *LPPOINT;
 
 typedef LRESULT(WINAPI* WNDPROC)(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+typedef BOOL(WINAPI* WNDENUMPROC)(HWND hWnd, LPARAM lParam);
 
 /* The record of WM_COPYDATA: 24 bytes on 64-bit, lpData at offset 16. */
 typedef struct tagCOPYDATASTRUCT {
@@ -78,8 +97,8 @@ extern "C" {
    window class registration here. */
 ORLRT_API HWND CreateHostWindow(WNDPROC proc);
 
-/* Forgets the handle; later messages to it are ignored. FALSE with last error
-   ERROR_INVALID_WINDOW_HANDLE for an unknown handle. */
+/* Forgets the handle, and the windows it owns with it; later messages to them are ignored.
+   FALSE with last error ERROR_INVALID_WINDOW_HANDLE for an unknown handle. */
 ORLRT_API BOOL WINAPI DestroyWindow(HWND hWnd);
 
 ORLRT_API BOOL WINAPI IsWindow(HWND hWnd);
@@ -105,9 +124,57 @@ ORLRT_API BOOL SetHostWindowOrigin(HWND hWnd, int x, int y);
 /* Adds the window's origin to the point; FALSE for a handle that is not a window (point kept). */
 ORLRT_API BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint);
 
+/* Only the z-order part applies: hWndInsertAfter HWND_TOPMOST makes the window topmost,
+   HWND_NOTOPMOST and HWND_BOTTOM make it non-topmost, HWND_TOP keeps its state, and another
+   window gives it that window's state (it goes into the same band); SWP_NOZORDER leaves the state
+   alone. Position and size are the screen window's business and are ignored. FALSE with last
+   error ERROR_INVALID_WINDOW_HANDLE when either window is unknown. */
+ORLRT_API BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
+                                   UINT uFlags);
+
+/* GWL_EXSTYLE: WS_EX_TOPMOST when the window is topmost, else 0. Another index gives 0 with last
+   error ERROR_INVALID_INDEX; an unknown window 0 with ERROR_INVALID_WINDOW_HANDLE. */
+ORLRT_API LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex);
+
+/* GWLP_HWNDPARENT: makes dwNewLong (a window, or 0 for none) the window's owner and returns the
+   previous owner. An owner that is the window itself or owned by it is refused
+   (ERROR_INVALID_PARAMETER), as is an unknown window (ERROR_INVALID_WINDOW_HANDLE); another
+   index gives ERROR_INVALID_INDEX. 0 on failure, with the last error set. */
+ORLRT_API LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
+
+/* GW_OWNER: the window's owner, NULL without one. Other commands are not supported (NULL, last
+   error ERROR_INVALID_PARAMETER). */
+ORLRT_API HWND WINAPI GetWindow(HWND hWnd, UINT uCmd);
+
+/* The application's active window: the one the host last activated, NULL when none is (or it
+   was destroyed). Message boxes of the library are owned by it. */
+ORLRT_API HWND WINAPI GetActiveWindow(void);
+/* Activates hWnd and returns the window that was active; NULL with last error
+   ERROR_INVALID_WINDOW_HANDLE for an unknown window. */
+ORLRT_API HWND WINAPI SetActiveWindow(HWND hWnd);
+
+/* Calls lpEnumFunc for every window, oldest first, until it returns FALSE. Windows created
+   during the walk are not visited; windows destroyed during it are skipped. */
+ORLRT_API BOOL WINAPI EnumWindows(WNDENUMPROC lpEnumFunc, LPARAM lParam);
+
+/* Our own: ties the window to the screen window that shows it (an X11 window id, 0 for none),
+   so that the boxes it owns stay above it. FALSE with ERROR_INVALID_WINDOW_HANDLE for an unknown
+   window. */
+ORLRT_API BOOL SetHostWindowNative(HWND hWnd, ULONG_PTR nativeWindow);
+/* The screen window tied to hWnd, 0 for none or an unknown window. */
+ORLRT_API ULONG_PTR GetHostWindowNative(HWND hWnd);
+
+/* Our own, after the component library's application object: NormalizeTopMosts makes the
+   application's topmost windows non-topmost, so that none covers a box about to show;
+   RestoreTopMosts makes those that still exist topmost again. Calls nest: only the outermost
+   pair changes windows. */
+ORLRT_API void NormalizeTopMosts(void);
+ORLRT_API void RestoreTopMosts(void);
+
 /* Shows a modal message box through the current UI backend (orlekin/UiBackend.h) and returns
    the ID* of the button chosen, or 0 when the box could not be shown (last error set).
-   Text and caption are 8-bit text in the ANSI code page; a NULL caption means "Error". */
+   Text and caption are 8-bit text in the ANSI code page; a NULL caption means "Error". The box
+   is owned by hWnd (NULL: no owner); an unknown hWnd fails (ERROR_INVALID_WINDOW_HANDLE). */
 ORLRT_API int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 
 #ifdef __cplusplus

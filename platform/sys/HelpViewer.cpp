@@ -17,12 +17,37 @@ extern char** environ;
 
 namespace {
 
-// Viewers started by this process; each leads a process group of the same id. A viewer that
-// has exited stays unreaped until the next close-all, so that its group id cannot be taken by
-// an unrelated process while the programs it started may still run in the group.
-std::vector<pid_t>& Viewers() {
-  static std::vector<pid_t> viewers;
+// What a viewer was started to show: the file through the shell's "open", or a help location.
+// Close-all ends only help viewers, as it closes only the help windows that the process opened;
+// a viewer that the shell started runs on by itself.
+enum class Shows { ShellFile, HelpLocation };
+
+struct Viewer {
+  pid_t pid;      // leads a process group of the same id
+  pid_t starter;  // the process that started it: a forked child inherits this list
+  Shows shows;
+};
+
+// Viewers started by this process. A help viewer that has exited stays unreaped until the next
+// close-all, so that its group id cannot be taken by an unrelated process while the programs it
+// started may still run in the group. A shell viewer is never signalled and is reaped as soon
+// as it has ended.
+std::vector<Viewer>& Viewers() {
+  static std::vector<Viewer> viewers;
   return viewers;
+}
+
+bool Reaped(pid_t pid) {
+  const pid_t r = waitpid(pid, nullptr, WNOHANG);
+  return r == pid || (r < 0 && errno == ECHILD);
+}
+
+// Forgets what a parent process started, and the shell viewers that have ended (reaped).
+void ForgetEnded() {
+  const pid_t self = getpid();
+  std::erase_if(Viewers(), [self](const Viewer& v) {
+    return v.starter != self || (v.shows == Shows::ShellFile && Reaped(v.pid));
+  });
 }
 
 std::vector<std::string> CommandWords() {
@@ -40,7 +65,7 @@ std::vector<std::string> CommandWords() {
 }
 
 // Starts the viewer with `ansiArgument` as its last argument; false when it could not start.
-bool StartViewer(const char* ansiArgument) {
+bool StartViewer(const char* ansiArgument, Shows shows) {
   std::vector<std::string> words = CommandWords();
   if (words.empty()) return false;
   words.push_back(orlekin::OsPathFromAnsi(ansiArgument ? ansiArgument : ""));
@@ -70,19 +95,21 @@ bool StartViewer(const char* ansiArgument) {
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&files);
   if (rc != 0) return false;
-  Viewers().push_back(pid);
+  Viewers().push_back({pid, getpid(), shows});
   return true;
 }
 
-bool Reaped(pid_t pid) {
-  const pid_t r = waitpid(pid, nullptr, WNOHANG);
-  return r == pid || (r < 0 && errno == ECHILD);
-}
-
-// Asks each viewer's group to end, gives it two seconds, then ends it by force.
-void EndViewers() {
-  for (pid_t pid : Viewers()) killpg(pid, SIGTERM);
-  for (pid_t pid : Viewers()) {
+// Asks each help viewer's group to end, gives it two seconds, then ends it by force; every one
+// is reaped before this returns.
+void EndHelpViewers() {
+  std::vector<pid_t> ending;
+  std::erase_if(Viewers(), [&ending](const Viewer& v) {
+    if (v.shows != Shows::HelpLocation) return false;
+    ending.push_back(v.pid);
+    return true;
+  });
+  for (pid_t pid : ending) killpg(pid, SIGTERM);
+  for (pid_t pid : ending) {
     bool gone = false;
     for (int tick = 0; tick < 200 && !(gone = Reaped(pid)); ++tick) usleep(10 * 1000);
     if (!gone) {
@@ -90,7 +117,6 @@ void EndViewers() {
       waitpid(pid, nullptr, 0);
     }
   }
-  Viewers().clear();
 }
 
 }  // namespace
@@ -98,12 +124,13 @@ void EndViewers() {
 extern "C" {
 
 HWND WINAPI HtmlHelpA(HWND, LPCSTR pszFile, UINT uCommand, DWORD_PTR) {
+  ForgetEnded();
   switch (uCommand) {
     case HH_DISPLAY_TOC:
-      StartViewer(pszFile);
+      StartViewer(pszFile, Shows::HelpLocation);
       break;
     case HH_CLOSE_ALL:
-      EndViewers();
+      EndHelpViewers();
       break;
     default:
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -113,8 +140,10 @@ HWND WINAPI HtmlHelpA(HWND, LPCSTR pszFile, UINT uCommand, DWORD_PTR) {
 }
 
 HINSTANCE WINAPI ShellExecuteA(HWND, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR, LPCSTR, INT) {
+  ForgetEnded();
   const bool open = !lpOperation || std::strcmp(lpOperation, "open") == 0;
-  if (!open || !StartViewer(lpFile)) return reinterpret_cast<HINSTANCE>(SE_ERR_NOASSOC);
+  if (!open || !StartViewer(lpFile, Shows::ShellFile))
+    return reinterpret_cast<HINSTANCE>(SE_ERR_NOASSOC);
   return reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(33));
 }
 

@@ -1,6 +1,9 @@
 #include "orlekin/Settings.h"
 
 #include <cstdlib>
+#include <stdexcept>
+
+#include "orlekin/TextApi.h"
 
 namespace orlekin {
 namespace {
@@ -27,5 +30,20 @@ std::string GetSetting(Setting id) {
 
 const char* SettingName(Setting id) { return Row(id).env; }
 const char* SettingDefault(Setting id) { return Row(id).def; }
+
+std::u16string DefaultPassWord() {
+  constexpr size_t kLength = 7;
+  const std::string value = GetSetting(Setting::DefaultPassWord);
+  const std::u16string wide = FromAnsi(value, CP_UTF8);
+  // A character beyond the 16-bit range takes two units, the second a low surrogate.
+  size_t characters = 0;
+  for (char16_t unit : wide) characters += unit < 0xDC00 || unit > 0xDFFF;
+  // Text that is not UTF-8 does not convert back unchanged.
+  if (characters != kLength || ToAnsi(wide, CP_UTF8) != value) {
+    throw std::runtime_error(std::string("setting ") + SettingName(Setting::DefaultPassWord) +
+                             " must be 7 characters of UTF-8 text");
+  }
+  return wide;
+}
 
 }  // namespace orlekin

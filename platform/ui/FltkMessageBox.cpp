@@ -166,8 +166,9 @@ class MessageBoxWindow : public Fl_Double_Window {
     position((Fl::w() - w()) / 2, (Fl::h() - h()) / 2);
   }
 
-  int Run() {
+  int Run(unsigned long ownerWindow) {
     show();
+    if (ownerWindow) BelongTo(ownerWindow);
     if (layout_.systemModal) StayAbove();
     if (defaultButton_) defaultButton_->take_focus();
     while (answer_ == 0 && shown()) Fl::wait();
@@ -187,6 +188,14 @@ class MessageBoxWindow : public Fl_Double_Window {
   static void OnClose(Fl_Widget* window, void*) {
     auto* box = static_cast<MessageBoxWindow*>(window);
     if (box->layout_.escapeAnswer != 0) box->answer_ = box->layout_.escapeAnswer;
+  }
+
+  // The window manager keeps a transient window above the window it belongs to; without one the
+  // box is raised above it here.
+  void BelongTo(unsigned long ownerWindow) {
+    XSetTransientForHint(fl_display, fl_xid(this), ownerWindow);
+    XRaiseWindow(fl_display, fl_xid(this));
+    XFlush(fl_display);
   }
 
   // Asks the window manager to keep the box above every other window (EWMH state "above").
@@ -214,9 +223,9 @@ class MessageBoxWindow : public Fl_Double_Window {
 }  // namespace
 
 int RunFltkMessageBox(const std::string& caption, const std::string& text,
-                      const MessageBoxLayout& layout) {
+                      const MessageBoxLayout& layout, unsigned long ownerWindow) {
   auto window = std::make_unique<MessageBoxWindow>(caption, WithLineFeeds(text), layout);
-  return window->Run();
+  return window->Run(ownerWindow);
 }
 
 }  // namespace orlekin

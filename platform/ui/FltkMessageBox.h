@@ -8,8 +8,9 @@
 namespace orlekin {
 
 // Shows the box modally on the calling thread until it is answered and returns the ID* chosen.
-// Caption and text are UTF-8. FLTK's display must be open.
+// Caption and text are UTF-8. With an owner (an X11 window id, 0 for none) the box is transient
+// for it and above it. FLTK's display must be open.
 int RunFltkMessageBox(const std::string& caption, const std::string& text,
-                      const MessageBoxLayout& layout);
+                      const MessageBoxLayout& layout, unsigned long ownerWindow);
 
 }  // namespace orlekin

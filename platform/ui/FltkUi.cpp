@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "orlekin/TextApi.h"
+#include "orlekin/WindowApi.h"
 #include "platform/ui/FltkMessageBox.h"
 #include "platform/ui/FltkPopup.h"
 
@@ -55,7 +56,8 @@ class FltkUi final : public UiBackend {
 
   int ShowMessageBox(const MessageBoxRequest& box) override {
     const MessageBoxLayout layout = LayoutOfMessageBox(box.style);
-    return RunFltkMessageBox(Utf8(box.caption), Utf8(box.text), layout);
+    return RunFltkMessageBox(Utf8(box.caption), Utf8(box.text), layout,
+                             GetHostWindowNative(box.owner));
   }
 
   void ProcessPendingEvents() override { Fl::check(); }

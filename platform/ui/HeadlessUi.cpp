@@ -20,11 +20,18 @@ int UnattendedAnswer(const MessageBoxLayout& layout) {
   return layout.buttons.front();
 }
 
+BOOL WINAPI CollectTopMost(HWND hWnd, LPARAM windows) {
+  if (GetWindowLongA(hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST)
+    reinterpret_cast<std::vector<HWND>*>(windows)->push_back(hWnd);
+  return TRUE;
+}
+
 }  // namespace
 
 int HeadlessUi::ShowMessageBox(const MessageBoxRequest& box) {
   const MessageBoxLayout layout = LayoutOfMessageBox(box.style);
-  shown_.push_back({box, 0});
+  shown_.push_back({box, 0, {}});
+  EnumWindows(CollectTopMost, reinterpret_cast<LPARAM>(&shown_.back().topmostWhileShown));
   if (observer_) observer_(box);
   int answer = UnattendedAnswer(layout);
   if (!answers_.empty()) {

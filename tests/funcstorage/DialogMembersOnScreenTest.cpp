@@ -7,6 +7,7 @@
 #include <string>
 
 #include "orlekin/TextApi.h"
+#include "orlekin/WindowApi.h"
 #include "tests/funcstorage/FuncStorageObject.h"
 #include "tests/platform/ScreenUser.h"
 
@@ -18,11 +19,18 @@ using orlekin::test::FuncStorageObject;
 using orlekin::test::ScreenUser;
 using orlekin::test::Watchdog;
 
+LRESULT WINAPI IgnoringProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+// Each box belongs to the application's active window, on the screen too.
 TEST(DialogMembersOnScreen, EachBoxShowsAndConfirmIsOneOnlyForYes) {
   if (const std::string why = orlekin::test::WhyNoScreen(); !why.empty()) GTEST_SKIP() << why;
   orlekin::test::ScreenLock screen;
   setenv("ORLEKIN_UI", "fltk", 1);
   FuncStorageObject fs;
+  const unsigned long appScreenWindow = orlekin::test::CreateScreenWindow();
+  HWND app = CreateHostWindow(IgnoringProc);
+  SetHostWindowNative(app, appScreenWindow);
+  SetActiveWindow(app);
 
   struct Case {
     const char* what;
@@ -43,7 +51,9 @@ TEST(DialogMembersOnScreen, EachBoxShowsAndConfirmIsOneOnlyForYes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScreenUser user(c.keys);
+    unsigned long transientFor = 0;
+    ScreenUser user(c.keys,
+                    [&](unsigned long box) { transientFor = orlekin::test::TransientFor(box); });
     LONG value = -1;
     HRESULT hr = E_FAIL;
     {
@@ -55,7 +65,10 @@ TEST(DialogMembersOnScreen, EachBoxShowsAndConfirmIsOneOnlyForYes) {
     EXPECT_EQ(user.Title(), std::string(c.title) + "\n");
     EXPECT_TRUE(user.KeysSent());
     EXPECT_EQ(value, c.value);
+    EXPECT_EQ(transientFor, appScreenWindow);
   }
+  DestroyWindow(app);
+  orlekin::test::DestroyScreenWindow(appScreenWindow);
   unsetenv("ORLEKIN_UI");
 }
 

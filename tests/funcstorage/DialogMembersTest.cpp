@@ -73,6 +73,41 @@ TEST_F(Dialogs, ABoxThatCannotBeShownFailsWithTheReason) {
   EXPECT_NE(fs_->Prompt(Arg(u"a")), S_OK);
 }
 
+LRESULT WINAPI IgnoringProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+bool Topmost(HWND w) { return (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+TEST_F(Dialogs, BoxesAreOwnedByTheActiveWindowWithTheTopmostWindowsSetAside) {
+  HWND app = CreateHostWindow(IgnoringProc);
+  HWND popup = CreateHostWindow(IgnoringProc);
+  HWND palette = CreateHostWindow(IgnoringProc);
+  for (HWND w : {popup, palette})
+    SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetActiveWindow(app);
+
+  LONG value = -1;
+  ASSERT_EQ(fs_->Alert(Arg(u"a")), S_OK);
+  HeadlessBackend().QueueAnswer(IDOK);  // not a button of Confirm: the box fails
+  EXPECT_NE(fs_->Confirm(Arg(u"b"), &value), S_OK);
+  SetActiveWindow(popup);
+  ASSERT_EQ(fs_->Prompt(Arg(u"c")), S_OK);
+
+  const auto& shown = HeadlessBackend().Shown();
+  ASSERT_EQ(shown.size(), 3u);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i].box.owner, i < 2 ? app : popup) << i;
+    EXPECT_TRUE(shown[i].topmostWhileShown.empty()) << i;
+  }
+  // Restored after each box, the failed one too.
+  EXPECT_TRUE(Topmost(popup));
+  EXPECT_TRUE(Topmost(palette));
+  EXPECT_FALSE(Topmost(app));
+  for (HWND w : {app, popup, palette}) DestroyWindow(w);
+
+  ASSERT_EQ(fs_->Alert(Arg(u"d")), S_OK);  // without an active window: no owner
+  EXPECT_EQ(LastBox().owner, nullptr);
+}
+
 TEST_F(Dialogs, HelpFileIsHelpChmInTheHostDirectory) {
   Result dir, help;
   ASSERT_EQ(fs_->get_FramePath(&dir), S_OK);
@@ -100,14 +135,19 @@ TEST_F(OpenHelp, BlankTopicOpensTheFileItself) {
   EXPECT_EQ(viewer_.Arguments(2), (std::vector<std::string>{"1", file_}));
 }
 
-TEST_F(OpenHelp, TopicClosesTheViewersOpenedBeforeAndOpensAtTheTopicAsGiven) {
+TEST_F(OpenHelp, TopicClosesTheHelpViewersOpenedBeforeAndOpensAtTheTopicAsGiven) {
+  ASSERT_EQ(fs_->OpenHelp(Arg(File()), Arg(u"a.htm")), S_OK);
+  const std::vector<pid_t> help = viewer_.Pids(1);
   ASSERT_EQ(fs_->OpenHelp(Arg(File()), Arg(u"")), S_OK);
-  const std::vector<pid_t> first = viewer_.Pids(1);
-  ASSERT_EQ(first.size(), 2u);
+  const std::vector<pid_t> both = viewer_.Pids(2);
+  ASSERT_EQ(both.size(), 4u);
+  const std::vector<pid_t> shell(both.begin() + 2, both.end());
   ASSERT_EQ(fs_->OpenHelp(Arg(File()), Arg(u" index.htm")), S_OK);
-  for (pid_t pid : first) EXPECT_TRUE(RecordingViewer::EndsSoon(pid)) << pid;
-  EXPECT_EQ(viewer_.Arguments(4),
-            (std::vector<std::string>{"1", file_, "1", file_ + "::/ index.htm"}));
+  EXPECT_EQ(viewer_.Arguments(6), (std::vector<std::string>{"1", file_ + "::/a.htm", "1", file_,
+                                                            "1", file_ + "::/ index.htm"}));
+  for (pid_t pid : help) EXPECT_TRUE(RecordingViewer::EndsSoon(pid)) << pid;
+  // The file that the shell opened stays open.
+  for (pid_t pid : shell) EXPECT_TRUE(RecordingViewer::Running(pid)) << pid;
 }
 
 TEST_F(OpenHelp, MissingFileOpensNothingAndSucceeds) {

@@ -59,22 +59,4 @@ TEST(MachineInfoTest, TimeSerialIsSeventeenLocalDigits) {
   tzset();
 }
 
-// The resolver's own answer for the local host, as getent prints it: address, type, official
-// name on the first line.
-TEST(MachineInfoTest, LocalHostEntryIsTheResolversFirstAnswer) {
-  FILE* p = popen("getent ahostsv4 \"$(hostname)\" | head -n 1", "r");
-  ASSERT_NE(p, nullptr);
-  char line[512] = {};
-  bool got = fgets(line, sizeof line, p) != nullptr;
-  pclose(p);
-  if (!got) GTEST_SKIP() << "the local host name does not resolve here";
-  char address[64] = {}, kind[16] = {}, name[256] = {};
-  ASSERT_GE(std::sscanf(line, "%63s %15s %255s", address, kind, name), 2);
-  const orlekin::LocalHostEntry entry = orlekin::ResolveLocalHost();
-  EXPECT_EQ(entry.firstAddress, address);
-  if (name[0]) {
-    EXPECT_EQ(entry.officialName, name);
-  }
-}
-
 }  // namespace

@@ -58,4 +58,41 @@ TEST(FltkMessageBoxOnScreen, KeysAnswerAsTheLayoutSays) {
   unsetenv("ORLEKIN_UI");
 }
 
+LRESULT WINAPI IgnoringProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+TEST(FltkMessageBoxOnScreen, ABoxIsTransientForItsOwnersScreenWindowAndAboveIt) {
+  if (const std::string why = orlekin::test::WhyNoScreen(); !why.empty()) GTEST_SKIP() << why;
+  orlekin::test::ScreenLock screen;
+  setenv("ORLEKIN_UI", "fltk", 1);
+  const unsigned long screenWindow = orlekin::test::CreateScreenWindow();
+  ASSERT_NE(screenWindow, 0u);
+  HWND owner = CreateHostWindow(IgnoringProc);
+  HWND withoutScreen = CreateHostWindow(IgnoringProc);
+  SetHostWindowNative(owner, screenWindow);
+
+  for (HWND hWnd : {owner, withoutScreen, static_cast<HWND>(nullptr)}) {
+    const unsigned long expected = hWnd == owner ? screenWindow : 0;
+    SCOPED_TRACE(testing::Message() << "owner " << hWnd);
+    unsigned long transientFor = 1;
+    bool above = false;
+    ScreenUser user("Return", [&](unsigned long box) {
+      transientFor = orlekin::test::TransientFor(box);
+      above = orlekin::test::StackedAbove(box, screenWindow);
+    });
+    int answer = 0;
+    {
+      Watchdog watchdog("owned box");
+      answer = MessageBoxA(hWnd, "owned", "owned", MB_OK);
+    }
+    user.Join();
+    EXPECT_EQ(answer, IDOK) << orlekin::LastMessageBoxFailure();
+    EXPECT_EQ(transientFor, expected);
+    EXPECT_TRUE(above);
+  }
+  DestroyWindow(owner);
+  DestroyWindow(withoutScreen);
+  orlekin::test::DestroyScreenWindow(screenWindow);
+  unsetenv("ORLEKIN_UI");
+}
+
 }  // namespace

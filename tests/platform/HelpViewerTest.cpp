@@ -1,6 +1,8 @@
 // The help viewer and the shell's "open" action, with a recording viewer in place of the
 // desktop's opener.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -32,15 +34,53 @@ TEST_F(HelpViewer, NamesReachTheViewerAsOneArgumentWithoutAShell) {
   EXPECT_FALSE(std::filesystem::exists("pwned2"));
 }
 
-TEST_F(HelpViewer, CloseAllEndsEveryViewerStartedAndWhatItStarted) {
+TEST_F(HelpViewer, CloseAllEndsAndReapsTheHelpViewersOnly) {
   ShellExecuteA(nullptr, nullptr, "one.chm", nullptr, nullptr, SW_SHOWNORMAL);
+  const std::vector<pid_t> shell = viewer_.Pids(1);
   HtmlHelpA(nullptr, "two.chm::/t.htm", HH_DISPLAY_TOC, 0);
-  const std::vector<pid_t> pids = viewer_.Pids(2);
-  ASSERT_EQ(pids.size(), 4u);
-  for (pid_t pid : pids) EXPECT_TRUE(RecordingViewer::Running(pid)) << pid;
+  HtmlHelpA(nullptr, "three.chm::/t.htm", HH_DISPLAY_TOC, 0);
+  const std::vector<pid_t> all = viewer_.Pids(3);
+  ASSERT_EQ(all.size(), 6u);
+  ASSERT_EQ(all[0], shell[0]);
+  for (pid_t pid : all) EXPECT_TRUE(RecordingViewer::Running(pid)) << pid;
 
   EXPECT_EQ(HtmlHelpA(nullptr, nullptr, HH_CLOSE_ALL, 0), nullptr);
-  for (pid_t pid : pids) EXPECT_TRUE(RecordingViewer::EndsSoon(pid)) << pid;
+  for (size_t i : {2, 4}) {
+    EXPECT_FALSE(RecordingViewer::Exists(all[i])) << "help viewer not reaped: " << all[i];
+    EXPECT_TRUE(RecordingViewer::EndsSoon(all[i + 1])) << "its program " << all[i + 1];
+  }
+  for (pid_t pid : shell) EXPECT_TRUE(RecordingViewer::Running(pid)) << "shell's " << pid;
+}
+
+TEST_F(HelpViewer, ViewersThatEndByThemselvesAreReaped) {
+  setenv("EXIT_AT_ONCE", "1", 1);
+  // A help viewer at close-all, a shell viewer at the next call of either function.
+  HtmlHelpA(nullptr, "two.chm::/t.htm", HH_DISPLAY_TOC, 0);
+  const pid_t help = viewer_.Pids(1)[0];
+  ASSERT_TRUE(RecordingViewer::EndsSoon(help));
+  ShellExecuteA(nullptr, "open", "one.chm", nullptr, nullptr, SW_SHOWNORMAL);
+  const pid_t shell = viewer_.Pids(2)[2];
+  ASSERT_TRUE(RecordingViewer::EndsSoon(shell));
+  for (pid_t pid : {help, shell}) EXPECT_TRUE(RecordingViewer::Zombie(pid)) << pid;
+  ShellExecuteA(nullptr, "print", "one.chm", nullptr, nullptr, SW_SHOWNORMAL);
+  EXPECT_FALSE(RecordingViewer::Exists(shell));
+  EXPECT_TRUE(RecordingViewer::Exists(help));
+  HtmlHelpA(nullptr, nullptr, HH_CLOSE_ALL, 0);
+  EXPECT_FALSE(RecordingViewer::Exists(help));
+}
+
+TEST_F(HelpViewer, CloseAllInAForkedChildLeavesTheParentsViewers) {
+  HtmlHelpA(nullptr, "x.chm::/t.htm", HH_DISPLAY_TOC, 0);
+  const std::vector<pid_t> pids = viewer_.Pids(1);
+  ASSERT_EQ(pids.size(), 2u);
+  const pid_t child = fork();
+  if (child == 0) {
+    HtmlHelpA(nullptr, nullptr, HH_CLOSE_ALL, 0);
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  waitpid(child, nullptr, 0);
+  for (pid_t pid : pids) EXPECT_TRUE(RecordingViewer::Running(pid)) << pid;
 }
 
 TEST_F(HelpViewer, CloseAllEndsAViewerThatIgnoresTheRequestToEnd) {

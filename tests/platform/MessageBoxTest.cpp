@@ -115,6 +115,52 @@ TEST_F(HeadlessMessageBox, AnswerThatTheBoxDoesNotOfferFailsTheBoxAndIsUsedUp) {
   EXPECT_EQ(MessageBoxA(nullptr, "q", "c", 9), 0);  // no such button set
 }
 
+LRESULT WINAPI IgnoringProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+bool Topmost(HWND w) { return (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+TEST_F(HeadlessMessageBox, RecordsItsOwnerAndTheTopmostWindowsWhileShown) {
+  HWND owner = CreateHostWindow(IgnoringProc);
+  HWND topmost = CreateHostWindow(IgnoringProc);
+  SetWindowPos(topmost, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(MessageBoxA(owner, "q", "c", MB_OK), IDOK);
+  ASSERT_EQ(HeadlessBackend().Shown().size(), 1u);
+  EXPECT_EQ(HeadlessBackend().Shown()[0].box.owner, owner);
+  EXPECT_EQ(HeadlessBackend().Shown()[0].topmostWhileShown, std::vector<HWND>{topmost});
+
+  // An owner that is not a window fails the box before it shows.
+  DestroyWindow(owner);
+  SetLastError(0);
+  EXPECT_EQ(MessageBoxA(owner, "q", "c", MB_OK), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  EXPECT_EQ(HeadlessBackend().Shown().size(), 1u);
+  DestroyWindow(topmost);
+}
+
+TEST(TopMosts, NormalizeAndRestoreNestAndSkipWindowsDestroyedMeanwhile) {
+  HWND a = CreateHostWindow(IgnoringProc);
+  HWND b = CreateHostWindow(IgnoringProc);
+  HWND plain = CreateHostWindow(IgnoringProc);
+  for (HWND w : {a, b}) SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+
+  NormalizeTopMosts();
+  for (HWND w : {a, b, plain}) EXPECT_FALSE(Topmost(w));
+  NormalizeTopMosts();  // a box from inside a box
+  HWND later = CreateHostWindow(IgnoringProc);
+  SetWindowPos(later, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  RestoreTopMosts();
+  EXPECT_FALSE(Topmost(a));  // still inside the outer box
+  DestroyWindow(b);
+  RestoreTopMosts();
+  EXPECT_TRUE(Topmost(a));
+  EXPECT_FALSE(Topmost(plain));
+  EXPECT_TRUE(Topmost(later));  // became topmost on its own: left alone
+  EXPECT_FALSE(IsWindow(b));
+  RestoreTopMosts();  // one too many changes nothing
+  EXPECT_TRUE(Topmost(a));
+  for (HWND w : {a, plain, later}) DestroyWindow(w);
+}
+
 TEST_F(HeadlessMessageBox, PendingEventsRunInOrderIncludingTheOnesTheyPost) {
   std::string order;
   HeadlessBackend().PostEvent([&] {

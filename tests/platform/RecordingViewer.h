@@ -3,6 +3,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,10 +31,18 @@ class RecordingViewer {
     // Blanks around and between the words of the command are allowed.
     setenv("ORLEKIN_HELP_VIEWER", ("  /bin/sh\t" + script + " ").c_str(), 1);
     unsetenv("IGNORE_TERM");
+    unsetenv("EXIT_AT_ONCE");
   }
+  // Ends the viewers that still run (those of the shell run on by themselves) and reaps them.
   ~RecordingViewer() {
+    for (const std::string& line : ReadLines(dir_ / "pids")) {
+      const pid_t viewer = std::stoi(line);
+      if (Exists(viewer)) killpg(viewer, SIGKILL);
+      waitpid(viewer, nullptr, 0);
+    }
     unsetenv("ORLEKIN_HELP_VIEWER");
     unsetenv("IGNORE_TERM");
+    unsetenv("EXIT_AT_ONCE");
     std::filesystem::remove_all(dir_);
   }
 
@@ -44,7 +54,8 @@ class RecordingViewer {
     return WaitForLines(dir_ / "args", lines);
   }
 
-  // The process ids of the first `viewers` viewers and of the program each started.
+  // The process ids of the first `viewers` viewers and of the program each started (0 for a
+  // viewer that ended at once).
   std::vector<pid_t> Pids(size_t viewers) const {
     std::vector<pid_t> pids;
     for (const std::string& line : WaitForLines(dir_ / "pids", viewers)) {
@@ -61,11 +72,15 @@ class RecordingViewer {
 
   // Present and not a zombie (an orphan may wait for a reaper that never comes).
   static bool Running(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    const size_t close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+    const char state = State(pid);
+    return state != 0 && state != 'Z';
   }
+
+  // Ended, but not reaped by its parent.
+  static bool Zombie(pid_t pid) { return State(pid) == 'Z'; }
+
+  // There at all, a zombie included.
+  static bool Exists(pid_t pid) { return State(pid) != 0; }
 
   // A process killed outright ends shortly after the signal, not at once.
   static bool EndsSoon(pid_t pid) {
@@ -76,6 +91,14 @@ class RecordingViewer {
   }
 
  private:
+  // The state letter of /proc/PID/stat, 0 when there is no such process.
+  static char State(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : 0;
+  }
+
   static std::vector<std::string> ReadLines(const std::filesystem::path& file) {
     std::vector<std::string> lines;
     std::ifstream in(file);

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -20,6 +21,17 @@ namespace orlekin::test {
 // Opens a connection to the display of DISPLAY and keeps it open until the program ends;
 // false when none opens (ScreenSupport.cpp).
 bool HoldDisplay();
+
+// A plain window of the held connection, mapped, standing for a host window on the screen; its
+// X window id.
+unsigned long CreateScreenWindow();
+void DestroyScreenWindow(unsigned long window);
+
+// What the X server says about a window (each call on a connection of its own, so any thread
+// may ask): the window its WM_TRANSIENT_FOR names (0 for none), and whether `upper` is stacked
+// above `lower` among the root window's children.
+unsigned long TransientFor(unsigned long window);
+bool StackedAbove(unsigned long upper, unsigned long lower);
 
 // Empty when the display opens (and is held open) and xdotool is there; otherwise why the test
 // cannot run.
@@ -82,18 +94,23 @@ class Watchdog {
   std::thread thread_;
 };
 
-// Waits for the next message box to show, notes its title, focuses it and presses `keys`
-// (xdotool key names separated by blanks). Without a window manager the keys go to the focused
-// window; they are sent by a second xdotool, because one that named the window would also
-// send the key release to a window that the key press has already closed.
+// Waits for the next message box to show, notes its title, focuses it, lets `whileShown` look
+// at it (its X window id) and presses `keys` (xdotool key names separated by blanks). Without a
+// window manager the keys go to the focused window; they are sent by a second xdotool, because one
+// that named the window would also send the key release to a window that the key press has already
+// closed.
 class ScreenUser {
  public:
-  explicit ScreenUser(const std::string& keys)
-      : thread_([this, keys] {
+  explicit ScreenUser(const std::string& keys,
+                      std::function<void(unsigned long box)> whileShown = nullptr)
+      : thread_([this, keys, whileShown] {
           // Bounded, so that a box that never shows fails the test instead of blocking it.
-          title_ = Capture(
+          const std::string id = Capture(
               "timeout 20 xdotool search --sync --onlyvisible --class '^OrlekinMessageBox$' "
-              "getwindowname %1 windowfocus --sync %1");
+              "| head -n 1");
+          if (id.empty()) return;
+          title_ = Capture("xdotool getwindowname " + id + " windowfocus --sync " + id);
+          if (whileShown) whileShown(std::stoul(id));
           keysSent_ =
               !title_.empty() && std::system(("xdotool key --delay 50 " + keys).c_str()) == 0;
         }) {}

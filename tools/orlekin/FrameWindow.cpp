@@ -24,6 +24,8 @@ std::u16string RequestText(const COPYDATASTRUCT& data) {
 FrameWindow::FrameWindow(ScriptRunner& runner) {
   window_ = CreateHostWindow(&FrameWindow::Procedure);
   if (!window_) throw std::runtime_error("cannot create the frame window");
+  // The frame is the application's window: message boxes are owned by it.
+  SetActiveWindow(window_);
   frameRunner = &runner;
   Variant handle;
   handle.get()->vt = VT_I4;
