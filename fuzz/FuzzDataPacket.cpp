@@ -2,6 +2,7 @@
 // may read outside the bytes. A packet that is accepted is cut into a page and read again.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "orlekin/DataSet.h"
 
@@ -10,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orlekin::PacketView view({data, size});
     for (size_t i = 0; i < view.RowCount(); ++i) view.Row(i);
     const size_t first = view.RowCount() / 2;
-    orlekin::PacketView page(orlekin::SliceRows(view, first, 10));
+    const std::vector<uint8_t> pageBytes = orlekin::SliceRows(view, first, 10);
+    orlekin::PacketView page(pageBytes);
     for (size_t i = 0; i < page.RowCount(); ++i) page.Row(i);
     orlekin::RecordSet::FromPacket({data, size}).ToPacket();
   } catch (const orlekin::DataPacketError&) {

@@ -139,6 +139,8 @@ class ORLRT_API PacketWriter {
 class ORLRT_API PacketView {
  public:
   explicit PacketView(std::span<const uint8_t> bytes);
+  // A view of a temporary would dangle.
+  explicit PacketView(std::vector<uint8_t>&&) = delete;
 
   const std::vector<FieldDef>& Fields() const { return fields_; }
   size_t RowCount() const { return rowCount_; }

@@ -75,14 +75,19 @@ class ORLRT_API TConnection {
   void QueryFinished();  // a query closed or a statement without rows ended
   // A driver failure that lost the server: forget the connection so that the next use reopens.
   void ConnectionLost();
+  // The message without the password or the connection string.
+  std::string Scrub(const std::string& message) const;
 
  private:
   void CloseIfUnused();
+  template <class Work>
+  void Guard(Work&& work);
 
   std::string name_;
   std::string connectionString_;
   std::unique_ptr<DriverConnection> driver_;
   std::vector<TQuery*> queries_;
+  std::vector<std::string> secrets_;
   bool inTransaction_ = false;
 };
 
@@ -155,8 +160,8 @@ class ORLRT_API TQuery {
   void Post();
   void Cancel();
 
-  // Internal to the layer: the provider reads the open result through these.
-  DriverStatement& Statement();
+  // Internal to the layer: the provider writes the open result (current row to the end).
+  void WriteRows(PacketWriter& writer);
   void ConnectionClosing();  // the connection is closing: drop the result
 
  private:

@@ -36,7 +36,7 @@ class SqliteMembersTest : public DataCtlFixture {
     }
   }
   std::string Which() {
-    Rows rows = Query(u"select name from which");
+    Rows rows = Query(u"select name from which order by rowid limit 1");
     return rows.size() == 2 ? rows[1][0] : "?";
   }
 };

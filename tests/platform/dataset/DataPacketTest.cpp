@@ -59,10 +59,12 @@ TEST(DataPacket, EveryTypeAndNullRoundTrip) {
 }
 
 TEST(DataPacket, NoFieldsAndNoRows) {
-  PacketView none(Build({}, {{}, {}}));
+  const auto noFields = Build({}, {{}, {}});
+  PacketView none(noFields);
   EXPECT_EQ(none.RowCount(), 2u);
   EXPECT_TRUE(none.Row(1).empty());
-  PacketView empty(Build({{"a", FieldType::Int32}}, {}));
+  const auto noRows = Build({{"a", FieldType::Int32}}, {});
+  PacketView empty(noRows);
   EXPECT_EQ(empty.RowCount(), 0u);
   EXPECT_THROW(empty.Row(0), std::out_of_range);
 }
@@ -103,7 +105,8 @@ TEST(DataPacket, WriterRejectsValuesThatDoNotFit) {
   w.Add(int64_t{2});
   EXPECT_THROW(w.Add(int64_t{3}), std::invalid_argument);
   w.EndRow();
-  EXPECT_EQ(PacketView(w.Finish()).Row(0), (Row{int64_t{1}, int64_t{2}}));
+  const auto bytes = w.Finish();
+  EXPECT_EQ(PacketView(bytes).Row(0), (Row{int64_t{1}, int64_t{2}}));
 }
 
 TEST(DataPacket, IntegersWidenIntoDoubles) {
@@ -177,13 +180,16 @@ TEST(DataPacket, SliceCopiesRowsAndClamps) {
     size_t first, count, expectFirst, expectCount;
   } cases[] = {{0, 10, 0, 10}, {20, 10, 20, 5}, {25, 10, 25, 0}, {99, 1, 25, 0}, {3, 0, 3, 0}};
   for (const Case& c : cases) {
-    PacketView slice(SliceRows(view, c.first, c.count));
+    const auto sliced = SliceRows(view, c.first, c.count);
+    PacketView slice(sliced);
     ASSERT_EQ(slice.RowCount(), c.expectCount) << c.first;
     EXPECT_EQ(slice.Fields()[1].Size, 50);
     EXPECT_TRUE(slice.Fields()[2].Currency);
     for (size_t i = 0; i < c.expectCount; ++i) EXPECT_EQ(slice.Row(i), rows[c.expectFirst + i]);
   }
-  PacketView sliceOfSlice(SliceRows(PacketView(SliceRows(view, 5, 10)), 2, 3));
+  const auto outer = SliceRows(view, 5, 10);
+  const auto inner = SliceRows(PacketView(outer), 2, 3);
+  PacketView sliceOfSlice(inner);
   EXPECT_EQ(sliceOfSlice.Row(0), rows[7]);
 
   VARIANT v;

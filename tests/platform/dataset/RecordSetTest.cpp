@@ -80,7 +80,8 @@ TEST(RecordSet, AppendEditPostCancelAndBackToAPacket) {
   rs.SetValue(1, FieldValue{});
   rs.Post();
 
-  PacketView view(rs.ToPacket());
+  const auto bytes = rs.ToPacket();
+  PacketView view(bytes);
   ASSERT_EQ(view.RowCount(), 4u);
   EXPECT_TRUE(IsNull(view.Value(0, 1)));
   EXPECT_EQ(view.Value(3, 0), FieldValue(int64_t{4}));
