@@ -2,8 +2,6 @@
 
 #include <new>
 
-#include "automation/Orlekin.h"
-
 namespace orlekin {
 
 HRESULT TClassFactory::QueryInterface(REFIID riid, void** ppv) {
@@ -28,8 +26,13 @@ HRESULT TClassFactory::CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** p
 }
 
 HRESULT TClassFactory::LockServer(BOOL fLock) {
-  if (fLock) ++LockCount;
-  else --LockCount;
+  if (fLock) {
+    ++locks_;
+    return S_OK;
+  }
+  long held = locks_.load();
+  while (held > 0 && !locks_.compare_exchange_weak(held, held - 1)) {
+  }
   return S_OK;
 }
 

@@ -35,8 +35,9 @@ DISPID FindParam(const MemberEntry& e, const char16_t* name) {
   return DISPID_UNKNOWN;
 }
 
-// The entry for a DISPID and call kind. A property put is asked for by the put flags; otherwise
-// a method is preferred, then a property get (callers often pass both flags).
+// The entry for a DISPID and call kind. A property put is asked for by DISPATCH_PROPERTYPUT;
+// no member is a by-reference put (those assign objects), so DISPATCH_PROPERTYPUTREF alone finds
+// nothing. Otherwise a method is preferred, then a property get (callers often pass both flags).
 const MemberEntry* FindEntry(const MemberTable& table, DISPID id, WORD flags) {
   const MemberEntry* method = nullptr;
   const MemberEntry* get = nullptr;
@@ -47,9 +48,25 @@ const MemberEntry* FindEntry(const MemberTable& table, DISPID id, WORD flags) {
     else if (e.kind == MemberKind::Get) get = &e;
     else put = &e;
   }
-  if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) return put;
+  if (flags & DISPATCH_PROPERTYPUT) return put;
+  if (flags & DISPATCH_PROPERTYPUTREF) return nullptr;
   if ((flags & DISPATCH_METHOD) && method) return method;
   return (flags & DISPATCH_PROPERTYGET) ? get : nullptr;
+}
+
+// The marker a caller passes for an omitted argument, also through one reference.
+bool IsOmitted(const VARIANT& arg) {
+  switch (arg.vt) {
+    case VT_ERROR:
+      return arg.scode == DISP_E_PARAMNOTFOUND;
+    case VT_ERROR | VT_BYREF:
+      return arg.plVal && *arg.plVal == DISP_E_PARAMNOTFOUND;
+    case VT_VARIANT | VT_BYREF:
+      return arg.pvarVal && arg.pvarVal->vt == VT_ERROR &&
+             arg.pvarVal->scode == DISP_E_PARAMNOTFOUND;
+    default:
+      return false;
+  }
 }
 
 void FillException(EXCEPINFO* info, HRESULT status, const MemberTable& table) {
@@ -94,13 +111,20 @@ HRESULT DispatchInvoke(const MemberTable& table, IDispatch* self, DISPID id, WOR
   if (!params) params = &none;
   const MemberEntry* entry = FindEntry(table, id, flags);
   if (!entry) return DISP_E_MEMBERNOTFOUND;
-  bool isPut = entry->kind == MemberKind::Put;
-  if (params->cNamedArgs > 0 &&
-      !(isPut && params->cNamedArgs == 1 && params->rgdispidNamedArgs &&
-        params->rgdispidNamedArgs[0] == DISPID_PROPERTYPUT))
-    return DISP_E_NONAMEDARGS;
+  // A put names its value (the last argument, rgvarg[0]) DISPID_PROPERTYPUT; no other argument
+  // may be named.
+  const bool isPut = entry->kind == MemberKind::Put;
+  if (isPut && (params->cNamedArgs == 0 || !params->rgdispidNamedArgs ||
+                params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT)) {
+    if (argErr && params->cArgs > 0) *argErr = 0;
+    return DISP_E_PARAMNOTFOUND;
+  }
+  if (params->cNamedArgs > (isPut ? 1u : 0u)) return DISP_E_NONAMEDARGS;
   if (params->cArgs != entry->paramCount) return DISP_E_BADPARAMCOUNT;
   if (params->cArgs > 0 && !params->rgvarg) return E_INVALIDARG;
+  // Every parameter is required: an omitted one is not turned into a value.
+  for (UINT i = 0; i < params->cArgs; ++i)
+    if (IsOmitted(params->rgvarg[i])) return DISP_E_PARAMNOTOPTIONAL;
   VARIANT scratch;
   VariantInit(&scratch);
   VARIANT* out = result ? result : &scratch;
@@ -111,7 +135,7 @@ HRESULT DispatchInvoke(const MemberTable& table, IDispatch* self, DISPID id, WOR
   if (FAILED(r.coercion)) {
     // Invoke numbers arguments as DISPPARAMS does, last one first.
     if (argErr) *argErr = params->cArgs - 1 - r.badArg;
-    return DISP_E_TYPEMISMATCH;
+    return r.coercion == DISP_E_BADVARTYPE ? DISP_E_BADVARTYPE : DISP_E_TYPEMISMATCH;
   }
   if (FAILED(r.member)) {
     FillException(excepInfo, r.member, table);

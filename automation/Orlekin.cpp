@@ -63,7 +63,10 @@ ORLEKIN_EXPORT HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* p
 }
 
 ORLEKIN_EXPORT HRESULT DllCanUnloadNow() {
-  return ObjectCount.load() == 0 && LockCount.load() == 0 ? S_OK : S_FALSE;
+  if (ObjectCount.load() != 0) return S_FALSE;
+  for (const auto& factory : factories)
+    if (factory && factory->IsLocked()) return S_FALSE;
+  return S_OK;
 }
 
 ORLEKIN_EXPORT HRESULT DllRegisterServer() {

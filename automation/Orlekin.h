@@ -1,4 +1,4 @@
-// Library-wide bookkeeping: live objects and locked class factories, read by DllCanUnloadNow.
+// Library-wide bookkeeping: live objects, read by DllCanUnloadNow with the factories' locks.
 #pragma once
 
 #include <atomic>
@@ -8,7 +8,6 @@
 namespace orlekin {
 
 inline std::atomic<long> ObjectCount{0};
-inline std::atomic<long> LockCount{0};
 
 const MemberTable& DataCtlMembers();
 const MemberTable& FuncStorageMembers();

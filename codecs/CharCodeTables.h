@@ -7,6 +7,10 @@
 
 namespace orlekin {
 
+// The code page of the tables' characters: a text is looked up in this form, whatever the ANSI
+// code page of the moment.
+constexpr unsigned kCharCodeTableCodePage = 936;
+
 struct CharCodeTableBytes {
   std::string_view name;
   std::string_view bytes;

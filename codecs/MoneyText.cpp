@@ -9,29 +9,25 @@
 namespace orlekin {
 namespace {
 
-// GBK bytes of the numerals and units.
-constexpr std::string_view kDigitName[10] = {
-    "\xC1\xE3" /*零*/, "\xD2\xBC" /*壹*/, "\xB7\xA1" /*贰*/, "\xC8\xFE" /*叁*/, "\xCB\xC1" /*肆*/,
-    "\xCE\xE9" /*伍*/, "\xC2\xBD" /*陆*/, "\xC6\xE2" /*柒*/, "\xB0\xC6" /*捌*/, "\xBE\xC1" /*玖*/};
-constexpr std::string_view kPlaceUnit[4] = {"", "\xCA\xB0" /*拾*/, "\xB0\xDB" /*佰*/,
-                                            "\xC7\xAA" /*仟*/};
-constexpr std::string_view kGroupUnit[4] = {"", "\xCD\xF2" /*万*/, "\xD2\xDA" /*亿*/,
-                                            "\xD5\xD7" /*兆*/};
-constexpr std::string_view kFractionUnit[3] = {"\xBD\xC7" /*角*/, "\xB7\xD6" /*分*/,
-                                               "\xC0\xE5" /*厘*/};
-constexpr std::string_view kZero = kDigitName[0];
-constexpr std::string_view kYuan = "\xD4\xB2";            // 圆
-constexpr std::string_view kNegative = "\xB8\xBA";        // 负
-constexpr std::string_view kWhole = "\xD5\xFB";           // 整
-constexpr std::string_view kOneTen = "\xD2\xBC\xCA\xB0";  // 壹拾
-constexpr std::size_t kMaxIntegerDigits = 16;             // four groups, up to 兆
+// The numerals and units as text; the member turns the result into the caller's code page.
+constexpr std::u16string_view kDigitName[10] = {u"零", u"壹", u"贰", u"叁", u"肆",
+                                                u"伍", u"陆", u"柒", u"捌", u"玖"};
+constexpr std::u16string_view kPlaceUnit[4] = {u"", u"拾", u"佰", u"仟"};
+constexpr std::u16string_view kGroupUnit[4] = {u"", u"万", u"亿", u"兆"};
+constexpr std::u16string_view kFractionUnit[3] = {u"角", u"分", u"厘"};
+constexpr std::u16string_view kZero = kDigitName[0];
+constexpr std::u16string_view kYuan = u"圆";
+constexpr std::u16string_view kNegative = u"负";
+constexpr std::u16string_view kWhole = u"整";
+constexpr std::u16string_view kOneTen = u"壹拾";
+constexpr std::size_t kMaxIntegerDigits = 16;  // four groups, up to 兆
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The digits of one group of up to four, read from the units digit upward; a run of zeros
 // gives a single 零 and zeros at the low end give nothing.
-std::string GroupText(std::string_view digits) {
-  std::string g;
+std::u16string GroupText(std::string_view digits) {
+  std::u16string g;
   bool belowNonzero = false;
   for (std::size_t pos = 0; pos < digits.size(); ++pos) {
     const int digit = digits[digits.size() - 1 - pos] - '0';
@@ -48,7 +44,7 @@ std::string GroupText(std::string_view digits) {
 
 }  // namespace
 
-std::string MoneyToChineseText(std::string_view amount) {
+std::u16string MoneyToChineseText(std::string_view amount) {
   const bool negative = !amount.empty() && amount.front() == '-';
   const std::string_view s = negative ? amount.substr(1) : amount;
   const std::size_t dot = s.find('.');
@@ -68,13 +64,13 @@ std::string MoneyToChineseText(std::string_view amount) {
         "MonStr has more than 16 digits before the decimal point; the "
         "largest unit is 兆 (10^12)");
 
-  std::string r;
+  std::u16string r;
   for (std::size_t group = 0; group * 4 < integer.size() || group == 0; ++group) {
     const std::size_t end = integer.size() - std::min(integer.size(), group * 4);
     const std::size_t begin = end - std::min<std::size_t>(end, 4);
-    const std::string g = GroupText(integer.substr(begin, end - begin));
+    const std::u16string g = GroupText(integer.substr(begin, end - begin));
     if (!g.empty())
-      r = g + std::string(kGroupUnit[group]) + r;
+      r = g + std::u16string(kGroupUnit[group]) + r;
     else if (!r.empty() && !r.starts_with(kZero))
       r.insert(0, kZero);
   }

@@ -7,8 +7,7 @@
 namespace orlekin {
 
 // `amount` is an optional leading "-", at most 16 integer digits and optionally "." with further
-// digits (at least one digit in all). The result is GBK text. Throws std::runtime_error for any
-// other text.
-std::string MoneyToChineseText(std::string_view amount);
+// digits (at least one digit in all). Throws std::runtime_error for any other text.
+std::u16string MoneyToChineseText(std::string_view amount);
 
 }  // namespace orlekin

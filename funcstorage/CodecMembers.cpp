@@ -60,10 +60,13 @@ HRESULT TFuncStorage::MimeDecodeFile(BSTR InputFileName, BSTR OutputFileName) {
   });
 }
 
-// MonStr is passed by reference but only read: the caller's variable keeps its text.
+// MonStr is passed by reference but only read: the caller's variable keeps its text. The
+// capitals are 8-bit text of the ANSI code page on their way out, so a code page without them
+// gives "?" for each.
 HRESULT TFuncStorage::MoneyToChinese(BSTR* MonStr, BSTR* Value) {
-  return Boundary(Value,
-                  [&] { return FromAnsi(MoneyToChineseText(Ansi(MonStr ? *MonStr : nullptr))); });
+  return Boundary(Value, [&] {
+    return FromAnsi(ToAnsi(MoneyToChineseText(Ansi(MonStr ? *MonStr : nullptr))));
+  });
 }
 
 HRESULT TFuncStorage::MD5Encode(BSTR Str, BSTR* Value) {

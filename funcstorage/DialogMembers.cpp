@@ -1,6 +1,7 @@
 // Message boxes with the system's captions and styles, the help file and opening help.
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "automation/Boundary.h"
@@ -14,18 +15,18 @@
 namespace orlekin {
 namespace {
 
-// Captions in the 8-bit (GBK) form that the boxes receive.
-constexpr char kAlertCaption[] = "\xBE\xAF\xB8\xE6";    // 警告
-constexpr char kConfirmCaption[] = "\xC8\xB7\xC8\xCF";  // 确认
-constexpr char kPromptCaption[] = "\xCC\xE1\xCA\xBE";   // 提示
+// The boxes receive their captions as 8-bit text of the ANSI code page.
+constexpr std::u16string_view kAlertCaption = u"警告";
+constexpr std::u16string_view kConfirmCaption = u"确认";
+constexpr std::u16string_view kPromptCaption = u"提示";
 constexpr UINT kAlertStyle = MB_SYSTEMMODAL | MB_ICONWARNING | MB_OK;
 constexpr UINT kConfirmStyle = MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO;
 constexpr UINT kPromptStyle = MB_SYSTEMMODAL | MB_ICONINFORMATION | MB_OK;
 
 // The message goes into a 256-byte buffer: at most 255 bytes, even when that splits a
 // double-byte character.
-int ShowDialog(BSTR StrMsg, const char* caption, UINT style) {
-  return ShowMessageBox(Ansi(StrMsg).substr(0, 255), caption, style);
+int ShowDialog(BSTR StrMsg, std::u16string_view caption, UINT style) {
+  return ShowMessageBox(Ansi(StrMsg).substr(0, 255), ToAnsi(caption), style);
 }
 
 bool FileExists(const std::string& ansiName) {

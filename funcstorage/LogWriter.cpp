@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "orlekin/Files.h"
+#include "orlekin/TextApi.h"
 
 namespace orlekin {
 namespace {
@@ -30,7 +31,8 @@ void AppendLogLine(const std::string& ansiPath, std::string_view line) {
   std::vector<std::string_view> lines = SplitLines(old);
   size_t size = 0;
   for (std::string_view l : lines) size += l.size() + 2;
-  if (size > kLogRestartSize) lines.assign(1, kLogHeaderLine);
+  const std::string header = ToAnsi(kLogHeaderLine);
+  if (size > kLogRestartSize) lines.assign(1, header);
   lines.push_back(line);
   std::string text;
   for (std::string_view l : lines) (text += l) += "\r\n";

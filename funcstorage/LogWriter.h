@@ -8,11 +8,9 @@
 
 namespace orlekin {
 
-// "## 本文件为错误日志文件，文件大于100KB后将重新生成 ##" in code page 936.
-inline constexpr std::string_view kLogHeaderLine =
-    "## \xB1\xBE\xCE\xC4\xBC\xFE\xCE\xAA\xB4\xED\xCE\xF3\xC8\xD5\xD6\xBE\xCE\xC4\xBC\xFE\xA3\xAC"
-    "\xCE\xC4\xBC\xFE\xB4\xF3\xD3\xDA"
-    "100KB\xBA\xF3\xBD\xAB\xD6\xD8\xD0\xC2\xC9\xFA\xB3\xC9 ##";
+// The first line of a log that starts over; written in the ANSI code page of the moment.
+inline constexpr std::u16string_view kLogHeaderLine =
+    u"## 本文件为错误日志文件，文件大于100KB后将重新生成 ##";
 // A file whose lines, each counted with its CR LF, exceed this many bytes starts over.
 constexpr std::size_t kLogRestartSize = 1000 * 1024;
 

@@ -1,14 +1,17 @@
 // The money parser on arbitrary text: it either rejects the text with std::runtime_error or,
 // only for an optional "-", up to 16 digits, and an optional "." with digits, gives a non-empty
-// text of whole GBK characters.
+// text of numerals and units only.
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "codecs/MoneyText.h"
 
 namespace {
+
+constexpr std::u16string_view kCapitals = u"零壹贰叁肆伍陆柒捌玖拾佰仟万亿兆圆角分厘负整";
 
 bool IsPlainAmount(std::string_view s) {
   if (!s.empty() && s[0] == '-') s.remove_prefix(1);
@@ -27,10 +30,9 @@ bool IsPlainAmount(std::string_view s) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view amount(reinterpret_cast<const char*>(data), size);
   try {
-    const std::string capitals = orlekin::MoneyToChineseText(amount);
-    if (!IsPlainAmount(amount) || capitals.empty() || capitals.size() % 2 != 0) std::abort();
-    for (std::size_t i = 0; i < capitals.size(); i += 2)
-      if (static_cast<unsigned char>(capitals[i]) < 0x81) std::abort();
+    const std::u16string capitals = orlekin::MoneyToChineseText(amount);
+    if (!IsPlainAmount(amount) || capitals.empty()) std::abort();
+    if (capitals.find_first_not_of(kCapitals) != std::u16string::npos) std::abort();
   } catch (const std::runtime_error&) {
     if (IsPlainAmount(amount)) std::abort();
   }

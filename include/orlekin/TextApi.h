@@ -29,7 +29,8 @@ ORLRT_API int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, const OLECHAR* l
 
 namespace orlekin {
 // The one pair of conversions between wide text and 8-bit text of a code page (default: the
-// ANSI code page). Unrepresentable characters become '?'.
+// ANSI code page). Unrepresentable characters become '?'. The library's fixed texts are written
+// as UTF-16 and meet 8-bit text only through ToAnsi, so they follow the code page of the moment.
 ORLRT_API std::string ToAnsi(std::u16string_view wide, UINT codePage = CP_ACP);
 ORLRT_API std::u16string FromAnsi(std::string_view bytes, UINT codePage = CP_ACP);
 }  // namespace orlekin

@@ -22,6 +22,17 @@ bool IsIntegerType(VARTYPE vt) {
   }
 }
 
+// The variant types of this platform: the base types alone, by reference or in an array;
+// VT_VARIANT only by reference or in an array, VT_EMPTY and VT_NULL only alone.
+bool IsValidVariantType(VARTYPE vt) {
+  const VARTYPE base = vt & VT_TYPEMASK;
+  const VARTYPE flags = vt & ~VT_TYPEMASK;
+  if (flags & ~(VT_ARRAY | VT_BYREF)) return false;
+  if (base == VT_EMPTY || base == VT_NULL) return flags == 0;
+  if (base == VT_VARIANT) return flags != 0;
+  return (base >= VT_I2 && base <= VT_UNKNOWN) || (base >= VT_I1 && base <= VT_UINT);
+}
+
 bool IsNumericTarget(VARTYPE vt) { return IsIntegerType(vt) || vt == VT_R4 || vt == VT_R8 || vt == VT_BOOL; }
 
 int64_t IntegerOf(const VARIANT& v) {
@@ -220,6 +231,7 @@ HRESULT VariantClear(VARIANTARG* pvarg) {
 
 HRESULT VariantCopy(VARIANTARG* pvargDest, const VARIANTARG* pvargSrc) {
   if (!pvargDest || !pvargSrc) return E_INVALIDARG;
+  if (!IsValidVariantType(pvargSrc->vt)) return DISP_E_BADVARTYPE;
   if (pvargDest == pvargSrc) return S_OK;
   VARIANT copy;
   VariantInit(&copy);
@@ -251,7 +263,12 @@ HRESULT VariantCopyInd(VARIANT* pvarDest, const VARIANTARG* pvargSrc) {
   VARIANT direct;
   VariantInit(&direct);
   VARTYPE base = pvargSrc->vt & ~VT_BYREF;
-  if (base == VT_VARIANT) return VariantCopyInd(pvarDest, pvargSrc->pvarVal);
+  if (!IsValidVariantType(pvargSrc->vt)) return DISP_E_BADVARTYPE;
+  // A reference to a variant holds a value, not a further reference (which could loop).
+  if (base == VT_VARIANT) {
+    if (pvargSrc->pvarVal->vt == (VT_VARIANT | VT_BYREF)) return E_INVALIDARG;
+    return VariantCopyInd(pvarDest, pvargSrc->pvarVal);
+  }
   direct.vt = base;
   if (base & VT_ARRAY) direct.parray = *pvargSrc->pparray;
   else {

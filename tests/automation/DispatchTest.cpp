@@ -126,6 +126,91 @@ TEST_F(Dispatch, WrongCallsAreRejectedBeforeTheMemberRuns) {
   EXPECT_EQ(hwnd, 77);
 }
 
+// Calls that the platform's standard Invoke refuses are refused the same way, and the member
+// does not run: its value stays as it was.
+TEST_F(Dispatch, MalformedCallsAreAnsweredAsThePlatformDoes) {
+  auto text = [](const char16_t* s) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BSTR;
+    v.bstrVal = SysAllocString(s);
+    return v;
+  };
+  auto ofType = [](VARTYPE vt) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = vt;
+    return v;
+  };
+  VARIANT omitted = ofType(VT_ERROR);
+  omitted.scode = DISP_E_PARAMNOTFOUND;
+  LONG omittedCode = DISP_E_PARAMNOTFOUND;
+  VARIANT omittedByRef = ofType(VT_ERROR | VT_BYREF);
+  omittedByRef.plVal = &omittedCode;
+  VARIANT selfReference = ofType(VT_VARIANT | VT_BYREF);
+  selfReference.pvarVal = &selfReference;
+
+  struct Case {
+    const char* what;
+    DISPID id;
+    WORD flags;
+    VARIANT arg;
+    bool namedPut;
+    HRESULT expected;
+  } cases[] = {
+      {"put without its named value", 21, DISPATCH_PROPERTYPUT, text(u"x"), false,
+       DISP_E_PARAMNOTFOUND},
+      {"by-reference put of a text", 21, DISPATCH_PROPERTYPUTREF, text(u"x"), true,
+       DISP_E_MEMBERNOTFOUND},
+      {"omitted value of a put", 21, DISPATCH_PROPERTYPUT, omitted, true, DISP_E_PARAMNOTOPTIONAL},
+      {"omitted argument of a method", 27, DISPATCH_METHOD, omitted, false,
+       DISP_E_PARAMNOTOPTIONAL},
+      {"omitted argument by reference", 21, DISPATCH_PROPERTYPUT, omittedByRef, true,
+       DISP_E_PARAMNOTOPTIONAL},
+      {"unknown variant type for a variant", 19, DISPATCH_PROPERTYPUT, ofType(0x7F), true,
+       DISP_E_BADVARTYPE},
+      {"bare VT_VARIANT", 19, DISPATCH_PROPERTYPUT, ofType(VT_VARIANT), true, DISP_E_BADVARTYPE},
+      {"array of VT_EMPTY", 19, DISPATCH_PROPERTYPUT, ofType(VT_ARRAY | VT_EMPTY), true,
+       DISP_E_BADVARTYPE},
+      {"unknown variant type for an int32", 15, DISPATCH_PROPERTYPUT, ofType(0x7F), true,
+       DISP_E_BADVARTYPE},
+      {"a variant that refers to itself", 19, DISPATCH_PROPERTYPUT, selfReference, true,
+       DISP_E_TYPEMISMATCH},
+  };
+
+  ASSERT_EQ(fs_->put_UserID(Arg(u"before")), S_OK);
+  ASSERT_EQ(fs_->put_FrameHWND(7), S_OK);
+  VARIANT list = ofType(VT_I4);
+  list.lVal = 42;
+  ASSERT_EQ(fs_->put_RightList(list), S_OK);
+  for (Case& c : cases) {
+    DISPID put = DISPID_PROPERTYPUT;
+    DISPPARAMS params{&c.arg, c.namedPut ? &put : nullptr, 1, c.namedPut ? 1u : 0u};
+    VARIANT result;
+    VariantInit(&result);
+    UINT argErr = 99;
+    EXPECT_EQ(fs_->Invoke(c.id, IID_NULL, 0, c.flags, &params, &result, nullptr, &argErr),
+              c.expected)
+        << c.what;
+    if (c.expected == DISP_E_BADVARTYPE || c.expected == DISP_E_PARAMNOTFOUND) {
+      EXPECT_EQ(argErr, 0u) << c.what;
+    }
+    VariantClear(&result);
+    if (c.arg.vt == VT_BSTR) VariantClear(&c.arg);
+  }
+  Result user;
+  ASSERT_EQ(fs_->get_UserID(&user), S_OK);
+  EXPECT_EQ(user.Text(), u"before");
+  LONG hwnd = 0;
+  ASSERT_EQ(fs_->get_FrameHWND(&hwnd), S_OK);
+  EXPECT_EQ(hwnd, 7);
+  EXPECT_TRUE(FAILED(fs_->put_RightList(ofType(0x7F))));  // early-bound too
+  VARIANT back;
+  ASSERT_EQ(fs_->get_RightList(&back), S_OK);
+  EXPECT_EQ(back.vt, VT_I4);
+  EXPECT_EQ(back.lVal, 42);
+}
+
 TEST_F(Dispatch, AFailingMemberReportsItsMessageAndTheObjectStaysUsable) {
   ASSERT_EQ(fs_->DestroyInterface(), S_OK);
   Arg name(u"Dept");

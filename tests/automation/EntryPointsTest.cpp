@@ -56,6 +56,31 @@ TEST_F(EntryPoints, CanUnloadOnlyWithoutLiveObjectsOrLocks) {
   EXPECT_EQ(canUnloadNow_(), S_OK);
 }
 
+// Each step locks (+) or unlocks (-) one factory and states what DllCanUnloadNow says next.
+TEST_F(EntryPoints, UnlocksWithoutALockNeitherGoBelowZeroNorReleaseAnotherFactorysLock) {
+  struct Step {
+    const CLSID* clsid;
+    bool lock;
+    HRESULT canUnload;
+  };
+  const Step steps[] = {
+      {&CLSID_DataCtl, false, S_OK},        {&CLSID_DataCtl, false, S_OK},
+      {&CLSID_DataCtl, true, S_FALSE},      {&CLSID_DataCtl, false, S_OK},
+      {&CLSID_FuncStorage, true, S_FALSE},  {&CLSID_CodeSearch, false, S_FALSE},
+      {&CLSID_DataCtl, false, S_FALSE},     {&CLSID_FuncStorage, true, S_FALSE},
+      {&CLSID_FuncStorage, false, S_FALSE}, {&CLSID_FuncStorage, false, S_OK},
+  };
+  ASSERT_EQ(canUnloadNow_(), S_OK);
+  int index = 0;
+  for (const Step& step : steps) {
+    IClassFactory* factory = nullptr;
+    ASSERT_EQ(getClassObject_(*step.clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+              S_OK);
+    EXPECT_EQ(factory->LockServer(step.lock ? TRUE : FALSE), S_OK);
+    EXPECT_EQ(canUnloadNow_(), step.canUnload) << "after step " << index++;
+  }
+}
+
 TEST_F(EntryPoints, EachCreationMakesANewObject) {
   IDataCtl* a = Create<IDataCtl>(CLSID_DataCtl, IID_IDataCtl);
   IDataCtl* b = Create<IDataCtl>(CLSID_DataCtl, IID_IDataCtl);

@@ -39,14 +39,6 @@ class LogWriterTest : public ::testing::Test {
   std::string path_;
 };
 
-TEST_F(LogWriterTest, HeaderIsTheCodePageFormOfItsText) {
-  const char16_t text[] = u"## 本文件为错误日志文件，文件大于100KB后将重新生成 ##";
-  char ansi[128];
-  int n = WideCharToMultiByte(936, 0, text, -1, ansi, sizeof ansi, nullptr, nullptr);
-  ASSERT_GT(n, 0);
-  EXPECT_EQ(std::string(ansi, n - 1), kLogHeaderLine);
-}
-
 TEST_F(LogWriterTest, AppendsLinesWithCrLf) {
   struct Case {
     const char* what;
@@ -84,7 +76,7 @@ TEST_F(LogWriterTest, StartsOverOnlyAboveTheLimit) {
   // One byte more, with the last line lacking its line break: starts over.
   SetContent(exact + "x");
   AppendLogLine(path_, "new");
-  EXPECT_EQ(Content(), std::string(kLogHeaderLine) + "\r\nnew\r\n");
+  EXPECT_EQ(Content(), orlekin::ToAnsi(kLogHeaderLine) + "\r\nnew\r\n");
 }
 
 TEST_F(LogWriterTest, FailsWhenTheFileCannotBeWritten) {
