@@ -42,7 +42,13 @@ constexpr int kAbsoluteBottomLine = 572;
 bool CodeLocked() { return SearchSettings().LockSearch == 1; }
 bool CodeTypeLocked() { return SearchSettings().LockCodeType != 0; }
 
-std::string AnsiFromUtf8(const std::string& utf8) { return ToAnsi(FromAnsi(utf8, CP_UTF8)); }
+// ANSI code pages keep ASCII as it is, so most texts need no conversion.
+std::string AnsiFromUtf8(const std::string& utf8) {
+  for (unsigned char c : utf8) {
+    if (c >= 0x80) return ToAnsi(FromAnsi(utf8, CP_UTF8));
+  }
+  return utf8;
+}
 
 // A ShowFieldList entry as a column index: an optional sign and decimal digits, blanks before.
 int ColumnIndex(const std::string& entry, size_t columnCount) {
@@ -189,7 +195,7 @@ void TFrmCS::RunSearch(bool immediate) {
       return;
     }
   }
-  RecordSet result = RecordSet::FromPacket(Connection().OpenSQL(s.SQL, s.conType));
+  auto result = std::make_unique<SearchResult>(Connection().OpenSQL(s.SQL, s.conType));
   CDSSearch = std::move(result);
   const int count = static_cast<int>(CDSSearch->RecordCount());
   if (count > 0) {
@@ -207,9 +213,15 @@ int TFrmCS::RecordsOnPage() const {
   return static_cast<int>(CDSSearch->RecordCount()) - (CurrentPage_ - 1) * RowsPerPage;
 }
 
+// The index of the page's first record; a page before the first starts at the first record, as
+// a cursor moved back from there stays on it.
+size_t TFrmCS::FirstOnPage() const {
+  return CurrentPage_ > 1 ? static_cast<size_t>(CurrentPage_ - 1) * RowsPerPage : 0;
+}
+
 void TFrmCS::ShowPage() {
   if (!CDSSearch) return;
-  RecordSet& cds = *CDSSearch;
+  const SearchResult& cds = *CDSSearch;
   const std::vector<FieldDef>& fields = cds.Fields();
 
   ColumnList = SplitList(SearchSettings().ShowFieldList, ',');
@@ -226,13 +238,13 @@ void TFrmCS::ShowPage() {
   for (size_t c = 1; c < columns; ++c) face_.cells[0][c] = AnsiFromUtf8(fields[source[c - 1]].Name);
   ClearPage();
 
-  cds.First();
-  cds.MoveBy(static_cast<int64_t>(CurrentPage_ - 1) * RowsPerPage);
   for (int r = 1; r < kListRows; ++r) face_.cells[r][0] = std::to_string(r % 10);
-  for (int r = 1; r < kListRows && !cds.Eof(); ++r) {
+  const size_t first = FirstOnPage();
+  for (int r = 1; r < kListRows && first + r - 1 < cds.RecordCount(); ++r) {
+    const std::vector<FieldValue> record = cds.Record(first + r - 1);
     for (size_t c = 1; c < columns; ++c) {
       const FieldDef& field = fields[source[c - 1]];
-      const FieldValue& value = cds.Value(source[c - 1]);
+      const FieldValue& value = record[source[c - 1]];
       const std::string text = IsNull(value) ? std::string() : AnsiFromUtf8(FieldText(field, value));
       int& width = face_.columnWidths[c];
       width = std::max(width, kBytePixels * static_cast<int>(text.size()));
@@ -240,9 +252,7 @@ void TFrmCS::ShowPage() {
       width = std::min(width, MaxColumnWidth);
       face_.cells[r][c] = text;
     }
-    cds.Next();
   }
-  cds.First();
 
   int total = static_cast<int>(columns) + 1;
   for (int width : face_.columnWidths) total += width;
@@ -320,14 +330,9 @@ void TFrmCS::GoToPage(int page) {
 
 void TFrmCS::ConfirmSelection() {
   if (!CDSSearch || CDSSearch->RecordCount() == 0) return;
-  RecordSet& cds = *CDSSearch;
-  cds.First();
-  cds.MoveBy(static_cast<int64_t>(CurrentPage_ - 1) * RowsPerPage + face_.selectedRow - 1);
-  RecordSet chosen(cds.Fields());
-  chosen.Append();
-  for (size_t i = 0; i < cds.Fields().size(); ++i) chosen.SetValue(i, cds.Value(i));
-  chosen.Post();
-  ChosenRow() = chosen.ToPacket();
+  const size_t index = std::min(FirstOnPage() + std::max(face_.selectedRow, 1) - 1,
+                                CDSSearch->RecordCount() - 1);
+  ChosenRow() = CDSSearch->RecordPacket(index);
   CDSSearch.reset();
   Close();
 }

@@ -5,12 +5,11 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "codesearch/SearchConnection.h"
-#include "orlekin/DataSet.h"
+#include "codesearch/SearchResult.h"
 #include "orlekin/UiBackend.h"
 
 namespace orlekin {
@@ -77,6 +76,7 @@ class TFrmCS final : public PopupModel {
   void Close() { closed_ = true; }
   void StopTimer();
   int RecordsOnPage() const;
+  size_t FirstOnPage() const;
   SearchConnection& Connection();
 
   // The answers of the key table.
@@ -96,7 +96,7 @@ class TFrmCS final : public PopupModel {
   void GridKey(int key);
 
   std::unique_ptr<SearchConnection> SearchConnection_;
-  std::optional<RecordSet> CDSSearch;  // empty: not open
+  std::unique_ptr<SearchResult> CDSSearch;  // null: not open
   std::vector<std::string> ColumnList;
   int CurrentPage_ = 0;
   int PageCount_ = 0;
