@@ -5,6 +5,7 @@
 #include <FL/x.H>
 #include <fontconfig/fontconfig.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,11 +113,27 @@ class FltkUi final : public UiBackend {
   std::string bold_;
 };
 
-}  // namespace
-
-UiBackend& FltkBackend() {
-  static FltkUi backend;
-  return backend;
+// FLTK ends the process when its display does not open, so try it with Xlib first. The result
+// is kept for the DISPLAY value it was found for.
+bool DisplayOpens() {
+  static std::string checkedDisplay;
+  static bool opens = false;
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return false;
+  if (checkedDisplay != display) {
+    checkedDisplay = display;
+    Display* connection = XOpenDisplay(display);
+    opens = connection != nullptr;
+    if (connection) XCloseDisplay(connection);
+  }
+  return opens;
 }
 
+}  // namespace
 }  // namespace orlekin
+
+extern "C" orlekin::UiBackend* OrlekinFltkBackend() {
+  if (!orlekin::DisplayOpens()) return nullptr;
+  static orlekin::FltkUi backend;
+  return &backend;
+}
