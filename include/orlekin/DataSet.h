@@ -15,8 +15,11 @@
 #include <variant>
 #include <vector>
 
-#include "orlekin/ComTypes.h"
 #include "orlekin/Export.h"
+
+// Only pointers to VARIANTs pass here; orlekin/ComTypes.h has the type (the declaration stays
+// free of the platform types so that driver code can include system database headers).
+typedef struct tagVARIANT VARIANT;
 
 // X(Name, packet code byte, display name): the one list of field types.
 #define ORLEKIN_FIELD_TYPES(X)     \

@@ -175,7 +175,7 @@ class ORLRT_API TQuery {
   TConnection& connection_;
   std::vector<std::string> lines_;
   std::vector<TParameter> params_;
-  std::string driverText_;  // the text with markers replaced by the driver's placeholders
+  std::string driverText_;  // UTF-8, the markers replaced by the driver's placeholders
   std::unique_ptr<DriverStatement> statement_;
   std::unique_ptr<PendingEdit> edit_;
   bool prepared_ = false;

@@ -31,6 +31,21 @@ struct PostValue {
   std::string filePath;
 };
 
+// A FieldValue out of a driver's column conversion (the same calls that fill a PacketWriter).
+struct FieldValueSink {
+  FieldValue value;
+  bool boolean = false;  // the field is a Boolean: integers arrive as 0/1
+  void AddNull() { value = std::monostate{}; }
+  void AddInteger(int64_t v) {
+    if (boolean)
+      value = v != 0;
+    else
+      value = v;
+  }
+  void AddDouble(double v) { value = v; }
+  void AddBytes(std::string_view b) { value = std::string(b); }
+};
+
 class DriverStatement {
  public:
   virtual ~DriverStatement() = default;
@@ -52,8 +67,8 @@ class DriverStatement {
 class DriverConnection {
  public:
   virtual ~DriverConnection() = default;
-  // original: the text as the caller wrote it (ANSI code page); text: the same with every
-  // parameter marker replaced by '?'.
+  // original: the text as the caller wrote it (ANSI code page); text: the same in UTF-8 with
+  // every parameter marker replaced by '?'.
   virtual std::unique_ptr<DriverStatement> NewStatement(const std::string& original,
                                                         const std::string& text,
                                                         int commandTimeout) = 0;
@@ -68,7 +83,7 @@ class DriverConnection {
     std::string condition;
   };
   virtual std::vector<Identity> RowIdentity(const std::string& table) = 0;
-  // Runs an insert or update whose '?' take `values` in order (files streamed).
+  // Runs an insert or update (UTF-8) whose '?' take `values` in order (files streamed).
   virtual void ExecuteEdit(const std::string& text, const std::vector<PostValue>& values,
                            int commandTimeout) = 0;
 };
@@ -78,7 +93,7 @@ std::unique_ptr<DriverConnection> OpenDriver(const ConnectionFacts& facts,
                                              const OpenOptions& options);
 
 std::unique_ptr<DriverConnection> OpenSqlite(const std::string& osPath, const OpenOptions& options);
-std::unique_ptr<DriverConnection> OpenOdbc(const std::string& odbcString, const OpenOptions& options);
+std::unique_ptr<DriverConnection> OpenOdbc(const std::string& odbcUtf8, const OpenOptions& options);
 // nullptr when no recording driver is installed.
 std::unique_ptr<DriverConnection> OpenRecording(const OpenOptions& options);
 

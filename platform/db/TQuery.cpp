@@ -36,7 +36,7 @@ void TQuery::ParseParams() {
   statement_.reset();
   edit_.reset();
   MarkedStatement m = FindParamMarkers(SQLText());
-  driverText_ = std::move(m.driverText);
+  driverText_ = ToAnsi(FromAnsi(m.driverText), CP_UTF8);
   params_ = std::move(m.params);
 }
 
@@ -226,7 +226,7 @@ void TQuery::Edit() {
     for (size_t i = 0; i < marked.params.size() && i < params_.size(); ++i)
       marked.params[i].Value = params_[i].Value;
     Guard([&] {
-      auto st = driver.NewStatement(select, marked.driverText, CommandTimeout);
+      auto st = driver.NewStatement(select, ToAnsi(FromAnsi(marked.driverText), CP_UTF8), CommandTimeout);
       st->Execute(marked.params, true);
       if (st->Eof()) throw DbError("the row to edit no longer exists in " + edit->table);
       for (size_t i = 0; i < edit->identity.size(); ++i) edit->identityValues.push_back(st->Value(i));
@@ -272,7 +272,7 @@ void TQuery::Post() {
   if (!edit->inserting)
     for (const FieldValue& v : edit->identityValues) values.push_back({v, {}});
   DriverConnection& driver = connection_.Driver();
-  Guard([&] { driver.ExecuteEdit(text, values, CommandTimeout); });
+  Guard([&] { driver.ExecuteEdit(ToAnsi(FromAnsi(text), CP_UTF8), values, CommandTimeout); });
 }
 
 void TQuery::Cancel() { edit_.reset(); }

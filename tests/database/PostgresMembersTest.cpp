@@ -4,31 +4,29 @@
 #include <libpq-fe.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 
 #include "codecs/MimeBase64.h"
 #include "tests/database/DataCtlFixture.h"
+#include "tests/support/PostgresServer.h"
 
 namespace {
 
 using namespace orlekin;
 using namespace orlekin::test;
 
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
+const PostgresServer& Server() {
+  static const PostgresServer server = LoadPostgresServer();
+  return server;
 }
 
 // A second session on the server, as an observer of the library's connections.
 class Observer {
  public:
   Observer() {
-    const std::string info = "host=" + Env("ORLEKIN_TEST_PG_SOCKETDIR") +
-                             " port=" + Env("ORLEKIN_TEST_PG_PORT") +
-                             " user=" + Env("ORLEKIN_TEST_PG_USER") +
-                             " password=" + Env("ORLEKIN_TEST_PG_PASSWORD") +
-                             " dbname=" + Env("ORLEKIN_TEST_PG_DATABASE");
+    const std::string info = "host=" + Server().socketDir + " port=" + Server().port +
+                             " user=" + Server().user + " password=" + Server().password +
+                             " dbname=" + Server().database;
     pg_ = PQconnectdb(info.c_str());
   }
   ~Observer() { PQfinish(pg_); }
@@ -59,7 +57,7 @@ class Observer {
 class PostgresMembersTest : public DataCtlFixture {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(Env("ORLEKIN_TEST_PG_PORT").empty()) << "the PostgreSQL test server is not up";
+    ASSERT_FALSE(Server().port.empty()) << "the PostgreSQL test server is not up";
     ASSERT_TRUE(observer_.Ok()) << observer_.Error();
     UseServer();
     ASSERT_EQ(dc_->Connect(Arg(u"1")), S_OK) << ToAnsi(LastErrorDescription(), CP_UTF8);
@@ -67,13 +65,12 @@ class PostgresMembersTest : public DataCtlFixture {
   }
   void UseServer(const std::string& system = "", const std::string& password = "") {
     auto scrambled = [](const std::string& s) { return ScrambledBase64Encode(s, 0x5A); };
-    WriteSetup("[Connect]\nDataBaseType=postgresql\nProvider=PostgreSQL\nDataSource=127.0.0.1\n"
-               "UserName=" + scrambled(Env("ORLEKIN_TEST_PG_USER")) +
-               "\nPassword=" +
-               scrambled(password.empty() ? Env("ORLEKIN_TEST_PG_PASSWORD") : password) +
-               "\nInitial Catalog=" + scrambled(Env("ORLEKIN_TEST_PG_DATABASE")) +
-               "\nAdditional=PORT=" + Env("ORLEKIN_TEST_PG_PORT") + "\n[System]\n" + system +
-               "\n");
+    const PostgresServer& pg = Server();
+    WriteSetup("[Connect]\nDataBaseType=postgresql\nProvider=PostgreSQL Unicode\nDataSource=" +
+               pg.host + "\nUserName=" + scrambled(pg.user) +
+               "\nPassword=" + scrambled(password.empty() ? pg.password : password) +
+               "\nInitial Catalog=" + scrambled(pg.database) + "\nAdditional=Port=" + pg.port +
+               "\n[System]\n" + system + "\n");
   }
   void SetKeep(bool keep) {
     OwnedVariant v;
@@ -193,7 +190,7 @@ TEST_F(PostgresMembersTest, FailuresCarryNoSecrets) {
   ASSERT_EQ(dc_->DisConnect(Arg(u"1")), S_OK);
   text = Failure(dc_->OpenSQL(Arg(u"select 1"), Arg(u"1"), &v.v));
   EXPECT_EQ(text.find(FromAnsi(wrong)), std::u16string::npos) << ToAnsi(text, CP_UTF8);
-  EXPECT_EQ(text.find(FromAnsi(Env("ORLEKIN_TEST_PG_PASSWORD"))), std::u16string::npos);
+  EXPECT_EQ(text.find(FromAnsi(Server().password)), std::u16string::npos);
   EXPECT_EQ(ReadFile(TodaysLog()).find(wrong), std::string::npos);
   UseServer();
 }

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fstream>
 
-#include "orlekin/TextApi.h"
 #include "platform/db/Driver.h"
 #include "platform/db/sqlite/SqliteTypes.h"
 
@@ -20,8 +19,6 @@ struct StmtDeleter {
   void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
 };
 using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
-
-std::string Utf8(const std::string& ansi) { return ToAnsi(FromAnsi(ansi), CP_UTF8); }
 
 // Whether only blanks, semicolons and comments are left of a statement text.
 bool OnlyBlanks(const char* at, const char* end) {
@@ -39,21 +36,6 @@ bool OnlyBlanks(const char* at, const char* end) {
   }
   return true;
 }
-
-// A FieldValue from the shared column conversion.
-struct ValueSink {
-  FieldValue value;
-  bool boolean = false;
-  void AddNull() { value = std::monostate{}; }
-  void AddInteger(int64_t v) {
-    if (boolean)
-      value = v != 0;
-    else
-      value = v;
-  }
-  void AddDouble(double v) { value = v; }
-  void AddBytes(std::string_view b) { value = std::string(b); }
-};
 
 class SqliteConnection : public DriverConnection {
  public:
@@ -221,7 +203,7 @@ class SqliteStatement : public DriverStatement {
   }
 
   FieldValue Value(size_t field) const override {
-    ValueSink sink;
+    FieldValueSink sink;
     sink.boolean = fields_[field].Type == FieldType::Boolean;
     sqlite::ReadColumn(current_, static_cast<int>(field), fields_[field], sink);
     return sink.value;
@@ -283,7 +265,7 @@ class SqliteStatement : public DriverStatement {
 std::unique_ptr<DriverStatement> SqliteConnection::NewStatement(const std::string&,
                                                                 const std::string& text,
                                                                 int commandTimeout) {
-  return std::make_unique<SqliteStatement>(*this, Utf8(text), commandTimeout);
+  return std::make_unique<SqliteStatement>(*this, text, commandTimeout);
 }
 
 std::string ReadInPieces(const std::string& path) {
@@ -299,7 +281,7 @@ std::string ReadInPieces(const std::string& path) {
 void SqliteConnection::ExecuteEdit(const std::string& text, const std::vector<PostValue>& values,
                                    int commandTimeout) {
   StartStatement(commandTimeout);
-  const std::string utf8 = Utf8(text);
+  const std::string& utf8 = text;
   sqlite3_stmt* raw = nullptr;
   Check(sqlite3_prepare_v2(db_.get(), utf8.c_str(), static_cast<int>(utf8.size()), &raw, nullptr));
   Stmt st(raw);

@@ -8,18 +8,13 @@
 #include <string_view>
 
 #include "orlekin/DataSet.h"
+#include "platform/db/DateText.h"
 
 namespace orlekin::db::sqlite {
 
 // declared: the column's declared type, or nullptr for an expression; storageClass: the kind of
 // the first row's value (used for expressions only; SQLITE_NULL when there is no row).
 FieldDef FieldFromDeclared(const char* name, const char* declared, int storageClass);
-
-// Text of the common date and time forms ("2024-02-29", "2024-02-29 12:30:00.5", "12:30") as a
-// Date (days), Time or DateTime (microseconds); false when the text is none of them.
-bool ParseDate(std::string_view text, int64_t* days);
-bool ParseTime(std::string_view text, int64_t* micros);
-bool ParseDateTime(std::string_view text, int64_t* micros);
 
 [[noreturn]] void CannotHold(const FieldDef& field, std::string_view value);
 
