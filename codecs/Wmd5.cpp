@@ -175,11 +175,9 @@ Md5Digest Md5OfString(std::string_view bytes) {
   return Md5Final(ctx);
 }
 
-Md5Digest Md5OfFile(const std::string& osPath) {
+Md5Digest Md5OfFile(int fd) {
   Md5Context ctx;
   Md5Init(ctx);
-  const int fd = ::open(osPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Md5Final(ctx);
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   // Reading (rather than mapping) stays safe when another program truncates the file meanwhile.
   std::vector<std::uint8_t> piece(1 << 20);
@@ -193,7 +191,6 @@ Md5Digest Md5OfFile(const std::string& osPath) {
     }
     Md5Update(ctx, piece.data(), static_cast<std::size_t>(got));
   }
-  ::close(fd);
   return Md5Final(ctx);
 }
 

@@ -24,9 +24,9 @@ Md5Digest Md5Final(Md5Context& ctx);
 
 Md5Digest Md5OfString(std::string_view bytes);
 
-// Digest of the file at `osPath`, read in pieces so that any size fits in memory. A file that
-// cannot be opened or read gives the digest of no bytes at all.
-Md5Digest Md5OfFile(const std::string& osPath);
+// Digest of what the open file `fd` holds from its current position to its end, read in
+// pieces so that any size fits in memory. A read error gives the digest of no bytes at all.
+Md5Digest Md5OfFile(int fd);
 
 // 32 lower-case hexadecimal digits, high nibble first.
 std::string Md5DigestText(const Md5Digest& digest);

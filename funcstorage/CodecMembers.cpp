@@ -1,5 +1,7 @@
 // The text and code utilities of FuncStorage: every member converts between the wide text of
 // the interface and 8-bit ANSI text and calls one codec; the keys come from the settings.
+#include <unistd.h>
+
 #include <random>
 #include <stdexcept>
 
@@ -30,6 +32,20 @@ void TransformFile(BSTR inputFileName, BSTR outputFileName, Transform transform)
   if (!bytes)
     throw std::runtime_error("cannot read \"" + inputPath + "\": the file does not exist");
   ReplaceFileAtomically(OsPathFromAnsi(Ansi(outputFileName)), transform(*bytes));
+}
+
+// The digest text of a caller's file; one that cannot be read, or is not a regular file,
+// counts as no bytes at all.
+std::string Md5TextOfFile(const std::string& osPath) {
+  int fd = -1;
+  try {
+    fd = OpenRegularFile(osPath);
+  } catch (const std::runtime_error&) {
+  }
+  if (fd < 0) return Md5DigestText(Md5OfString(""));
+  const Md5Digest digest = Md5OfFile(fd);
+  ::close(fd);
+  return Md5DigestText(digest);
 }
 
 }  // namespace
@@ -74,8 +90,7 @@ HRESULT TFuncStorage::MD5Encode(BSTR Str, BSTR* Value) {
 }
 
 HRESULT TFuncStorage::MD5EncodeFile(BSTR FileName, BSTR* Value) {
-  return Boundary(
-      Value, [&] { return FromAnsi(Md5DigestText(Md5OfFile(OsPathFromAnsi(Ansi(FileName))))); });
+  return Boundary(Value, [&] { return FromAnsi(Md5TextOfFile(OsPathFromAnsi(Ansi(FileName)))); });
 }
 
 HRESULT TFuncStorage::DESEncode(BSTR StrInput, BSTR Key, BSTR* Value) {

@@ -27,16 +27,18 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 
 void AppendLogLine(const std::string& ansiPath, std::string_view line) {
   const std::string osPath = OsPathFromAnsi(ansiPath);
-  const std::string old = ReadWholeFile(osPath).value_or(std::string());
-  std::vector<std::string_view> lines = SplitLines(old);
-  size_t size = 0;
-  for (std::string_view l : lines) size += l.size() + 2;
-  const std::string header = ToAnsi(kLogHeaderLine);
-  if (size > kLogRestartSize) lines.assign(1, header);
-  lines.push_back(line);
-  std::string text;
-  for (std::string_view l : lines) (text += l) += "\r\n";
-  ReplaceFileAtomically(osPath, text);
+  // Under the file's lock: lines appended by other threads and processes meanwhile stay.
+  UpdateFileLocked(osPath, [&](const std::optional<std::string>& old) {
+    std::vector<std::string_view> lines = SplitLines(old ? std::string_view(*old) : "");
+    size_t size = 0;
+    for (std::string_view l : lines) size += l.size() + 2;
+    const std::string header = ToAnsi(kLogHeaderLine);
+    if (size > kLogRestartSize) lines.assign(1, header);
+    lines.push_back(line);
+    std::string text;
+    for (std::string_view l : lines) (text += l) += "\r\n";
+    return std::optional<std::string>(std::move(text));
+  });
 }
 
 }  // namespace orlekin

@@ -17,7 +17,8 @@ constexpr std::size_t kLogRestartSize = 1000 * 1024;
 // Appends `line` (8-bit text, written unchanged) to the log file at the 8-bit ANSI path
 // `ansiPath`, creating the file. The old lines (ended by CR LF, CR or LF) are kept unless
 // they exceed kLogRestartSize; then only the header line precedes the new one. Every line is
-// written with CR LF, through an atomic replace, so a failure leaves the old file intact.
+// written with CR LF, through an atomic replace under the file's lock (UpdateFileLocked), so a
+// failure leaves the old file intact and concurrent writers lose no line.
 // Throws std::runtime_error naming the file when it cannot be read or written.
 void AppendLogLine(const std::string& ansiPath, std::string_view line);
 

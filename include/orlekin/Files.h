@@ -1,6 +1,8 @@
-// File helpers shared by every writer in Orlekin (registry store, INI files, logs).
+// File helpers shared by every reader and writer in Orlekin (registry store, INI files, logs,
+// the files members read for their callers).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,15 +11,35 @@
 
 namespace orlekin {
 
+// Opens the file at `path` for reading when it is a regular file (links followed). Anything
+// else - a directory, FIFO, device or socket - is refused without opening anything that could
+// block or act on being opened. Returns the descriptor (close-on-exec; the caller closes it),
+// or -1 when nothing exists there. Throws std::runtime_error naming the file when it is not a
+// regular file or cannot be opened.
+ORLRT_API int OpenRegularFile(const std::string& path);
+
+// The whole content of a regular file, or nullopt when it does not exist. Throws
+// std::runtime_error naming the file when it exists but is not a regular file or cannot be read.
+ORLRT_API std::optional<std::string> ReadWholeFile(const std::string& path);
+
 // Replaces the file at `path` (an operating-system path) with `bytes`: writes a temporary file
 // in the same directory, flushes it to disk and renames it over the target, so that readers and
-// a crash see either the old or the new content, never a mix. Keeps the mode of an existing
-// file. Throws std::runtime_error naming the file on failure; the target is then unchanged.
+// a crash see either the old or the new content, never a mix. A symbolic link stays a link: the
+// file it points to is the one replaced. An existing target keeps its mode, and one that the
+// caller may not write, or that is not a regular file, is not replaced. Throws
+// std::runtime_error naming the file on failure (a dangling link or a link loop included); the
+// target is then unchanged and no temporary file is left behind.
 ORLRT_API void ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 
-// The whole content of a file, or nullopt when it does not exist. Throws std::runtime_error
-// naming the file when it exists but cannot be read.
-ORLRT_API std::optional<std::string> ReadWholeFile(const std::string& path);
+// A read-modify-replace of the file at `path` that concurrent updates of the same file, in
+// this and other processes, cannot undo: `update` gets the current content (nullopt: no file)
+// and returns the new content, or nullopt to leave the file as it is; the new content replaces
+// the file atomically (see ReplaceFileAtomically). The exclusive lock is an flock on the file
+// itself, or on its directory while the file does not exist yet, so no lock file is left
+// beside it. Throws std::runtime_error naming the file on failure, as well as what `update`
+// throws; the file is then unchanged.
+using FileUpdate = std::function<std::optional<std::string>(const std::optional<std::string>&)>;
+ORLRT_API void UpdateFileLocked(const std::string& path, const FileUpdate& update);
 
 // An 8-bit path in the ANSI code page (what the library holds) as the operating system's
 // UTF-8 path, and back. ASCII paths come out unchanged.

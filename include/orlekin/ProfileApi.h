@@ -5,7 +5,11 @@
    (";") and every other line are kept on write. A file name without '/' is taken from the
    profile directory: the setting ORLEKIN_PROFILE_DIR, or when that is empty
    $XDG_CONFIG_HOME/orlekin, or ~/.config/orlekin. A NULL file name is "win.ini" there. Writes
-   replace the file atomically. File names are 8-bit ANSI text. */
+   keep the file's line ending (CR LF for a new file) and replace the file atomically (a
+   symbolic link's target, keeping its mode) under an flock on the file, or on its directory
+   while it does not exist, so concurrent writers in threads and processes lose nothing and no
+   lock file is left behind; the directory must be writable, a file that is not regular or that
+   the caller may not write is refused. File names are 8-bit ANSI text. */
 #pragma once
 
 #include "orlekin/WinTypes.h"
@@ -20,9 +24,10 @@ extern "C" {
 ORLRT_API DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
                                          LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName);
 /* Writes key=value, creating the file, section and key as needed. A NULL lpString deletes the
-   key, a NULL lpKeyName the whole section. Names or a value holding a line break are refused
-   (ERROR_INVALID_PARAMETER): they would change other lines of the file. FALSE + last error on
-   failure, the file unchanged. */
+   key, a NULL lpKeyName the whole section. What would not read back as written is refused
+   (ERROR_INVALID_PARAMETER): names or a value holding a line break, a section name holding "]",
+   a key name starting with ";" or "[" or holding "=". FALSE + last error on failure
+   (ERROR_ACCESS_DENIED for a file the caller may not write), the file unchanged. */
 ORLRT_API BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
                                           LPCSTR lpFileName);
 #ifdef __cplusplus

@@ -85,7 +85,13 @@ DWORD CopyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size) 
   return at;
 }
 
-bool HasLineBreak(LPCSTR s) { return s && std::strpbrk(s, "\r\n") != nullptr; }
+// Names and values that would not read back as written (or would change other lines).
+bool CanWrite(LPCSTR section, LPCSTR key, LPCSTR value) {
+  const unsigned codePage = GetACP();
+  return section && ProfileFile::CanHoldSection(section, codePage) &&
+         (!key || ProfileFile::CanHoldKey(key, codePage)) &&
+         (!value || ProfileFile::CanHoldValue(value));
+}
 
 // The Windows code that best says why a write failed, judged after the fact.
 DWORD WriteFailureCode(const std::string& osPath) {
@@ -125,7 +131,7 @@ DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefa
 
 BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
                                 LPCSTR lpFileName) {
-  if (!lpAppName || HasLineBreak(lpAppName) || HasLineBreak(lpKeyName) || HasLineBreak(lpString)) {
+  if (!CanWrite(lpAppName, lpKeyName, lpString)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -135,18 +141,21 @@ BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStr
     osPath = path.os;
     if (path.inProfileDirectory)
       std::filesystem::create_directories(std::filesystem::path(osPath).parent_path());
-    std::optional<std::string> text = ReadWholeFile(osPath);
-    ProfileFile file(text.value_or(std::string()), GetACP());
-    if (!lpKeyName)
-      file.EraseSection(lpAppName);
-    else if (!lpString)
-      file.EraseKey(lpAppName, lpKeyName);
-    else
-      file.SetValue(lpAppName, lpKeyName, lpString);
-    // A value is always written (so an unwritable file fails as it should); a deletion that
-    // changes nothing leaves the file, or its absence, alone.
-    if ((lpKeyName && lpString) || file.Text() != text.value_or(std::string()))
-      ReplaceFileAtomically(osPath, file.Text());
+    // Under the file's lock, so that writers in other threads and processes lose nothing.
+    UpdateFileLocked(osPath, [&](const std::optional<std::string>& text) {
+      const std::string old = text.value_or(std::string());
+      ProfileFile file(old, GetACP());
+      if (!lpKeyName)
+        file.EraseSection(lpAppName);
+      else if (!lpString)
+        file.EraseKey(lpAppName, lpKeyName);
+      else
+        file.SetValue(lpAppName, lpKeyName, lpString);
+      // A value is always written (so an unwritable file fails as it should); a deletion
+      // that changes nothing leaves the file, or its absence, alone.
+      bool write = (lpKeyName && lpString) || file.Text() != old;
+      return write ? std::optional<std::string>(file.Text()) : std::nullopt;
+    });
   } catch (const std::exception&) {
     SetLastError(osPath.empty() ? ERROR_PATH_NOT_FOUND : WriteFailureCode(osPath));
     return FALSE;

@@ -37,7 +37,44 @@ size_t FindChar(std::string_view s, char c, unsigned codePage) {
   return npos;
 }
 
+bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != npos; }
+
 }  // namespace
+
+ProfileFile::Line ProfileFile::ParseContent(std::string_view line, unsigned codePage) {
+  Line parsed{0, 0, 0, Kind::Other, {}, {}};
+  std::string_view content = Trim(line);
+  if (content.empty() || content.front() == ';') return parsed;
+  if (content.front() == '[') {
+    size_t close = FindChar(content, ']', codePage);
+    if (close != npos) {
+      parsed.kind = Kind::Section;
+      parsed.name = Trim(content.substr(1, close - 1));
+    }
+    return parsed;
+  }
+  size_t eq = FindChar(content, '=', codePage);
+  if (eq != npos) {
+    parsed.kind = Kind::Key;
+    parsed.name = Trim(content.substr(0, eq));
+    parsed.value = Trim(content.substr(eq + 1));
+  }
+  return parsed;
+}
+
+bool ProfileFile::CanHoldSection(std::string_view section, unsigned codePage) {
+  std::string_view name = Trim(section);
+  Line line = ParseContent("[" + std::string(name) + "]", codePage);
+  return !HasLineBreak(name) && line.kind == Kind::Section && line.name == name;
+}
+
+bool ProfileFile::CanHoldKey(std::string_view key, unsigned codePage) {
+  std::string_view name = Trim(key);
+  Line line = ParseContent(std::string(name) + "=", codePage);
+  return !HasLineBreak(name) && line.kind == Kind::Key && line.name == name;
+}
+
+bool ProfileFile::CanHoldValue(std::string_view value) { return !HasLineBreak(value); }
 
 ProfileFile::ProfileFile(std::string text, unsigned codePage)
     : text_(std::move(text)), codePage_(codePage) {
@@ -56,30 +93,13 @@ void ProfileFile::Parse() {
       end = contentEnd + 1;
       if (text_[contentEnd] == '\r' && end < text_.size() && text_[end] == '\n') ++end;
     }
-    lines_.push_back(ParseLine(begin, contentEnd, end));
+    Line line = ParseContent(std::string_view(text_).substr(begin, contentEnd - begin), codePage_);
+    line.begin = begin;
+    line.contentEnd = contentEnd;
+    line.end = end;
+    lines_.push_back(std::move(line));
     begin = end;
   }
-}
-
-ProfileFile::Line ProfileFile::ParseLine(size_t begin, size_t contentEnd, size_t end) const {
-  Line line{begin, contentEnd, end, Kind::Other, {}, {}};
-  std::string_view content = Trim(std::string_view(text_).substr(begin, contentEnd - begin));
-  if (content.empty() || content.front() == ';') return line;
-  if (content.front() == '[') {
-    size_t close = FindChar(content, ']', codePage_);
-    if (close != npos) {
-      line.kind = Kind::Section;
-      line.name = Trim(content.substr(1, close - 1));
-    }
-    return line;
-  }
-  size_t eq = FindChar(content, '=', codePage_);
-  if (eq != npos) {
-    line.kind = Kind::Key;
-    line.name = Trim(content.substr(0, eq));
-    line.value = Trim(content.substr(eq + 1));
-  }
-  return line;
 }
 
 bool ProfileFile::SameName(std::string_view a, std::string_view b) const {
@@ -98,6 +118,7 @@ bool ProfileFile::SameName(std::string_view a, std::string_view b) const {
 }
 
 size_t ProfileFile::FindSection(std::string_view section) const {
+  section = Trim(section);
   for (size_t i = 0; i < lines_.size(); ++i)
     if (lines_[i].kind == Kind::Section && SameName(lines_[i].name, section)) return i;
   return npos;
@@ -110,6 +131,7 @@ size_t ProfileFile::SectionEnd(size_t sectionLine) const {
 }
 
 size_t ProfileFile::FindKey(size_t sectionLine, std::string_view key) const {
+  key = Trim(key);
   for (size_t i = sectionLine + 1, end = SectionEnd(sectionLine); i < end; ++i)
     if (lines_[i].kind == Kind::Key && SameName(lines_[i].name, key)) return i;
   return npos;
@@ -145,8 +167,9 @@ std::vector<std::string> ProfileFile::KeyNames(std::string_view section) const {
 
 std::string_view ProfileFile::LineBreak() const {
   size_t at = text_.find_first_of("\r\n");
-  if (at != npos && text_[at] == '\n') return "\n";
-  return "\r\n";
+  if (at == npos) return "\r\n";
+  if (text_[at] == '\n') return "\n";
+  return at + 1 < text_.size() && text_[at + 1] == '\n' ? "\r\n" : "\r";
 }
 
 void ProfileFile::Splice(size_t from, size_t to, std::string_view bytes) {
@@ -169,10 +192,10 @@ void ProfileFile::InsertLineAfter(size_t after, std::string_view content) {
 }
 
 void ProfileFile::SetValue(std::string_view section, std::string_view key, std::string_view value) {
-  std::string keyLine = std::string(key) + "=" + std::string(value);
+  std::string keyLine = std::string(Trim(key)) + "=" + std::string(value);
   size_t s = FindSection(section);
   if (s == npos) {
-    InsertLineAfter(npos, "[" + std::string(section) + "]");
+    InsertLineAfter(npos, "[" + std::string(Trim(section)) + "]");
     InsertLineAfter(lines_.size() - 1, keyLine);
     return;
   }

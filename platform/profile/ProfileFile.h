@@ -18,6 +18,15 @@ class ProfileFile {
 
   const std::string& Text() const { return text_; }
 
+  // Whether a name or value written to a file reads back as written: a section name without
+  // "]" or a lone lead byte at its end, a key name that does not start with ";" or "[" and
+  // holds no "=", neither with a line break (blanks around names do not count). Anything else
+  // would read back as another name, or change other lines.
+  static bool CanHoldSection(std::string_view section, unsigned codePage);
+  static bool CanHoldKey(std::string_view key, unsigned codePage);
+  static bool CanHoldValue(std::string_view value);
+
+  // Names are looked up (and written) without the blanks around them.
   // The value of the first `key` in the first `section`, blanks and surrounding quotes
   // removed; nullopt when the section or key does not exist.
   std::optional<std::string> Value(std::string_view section, std::string_view key) const;
@@ -44,7 +53,8 @@ class ProfileFile {
   };
 
   void Parse();
-  Line ParseLine(size_t begin, size_t contentEnd, size_t end) const;
+  // What one line (without its line break) is to the readers; offsets left 0.
+  static Line ParseContent(std::string_view line, unsigned codePage);
   bool SameName(std::string_view a, std::string_view b) const;
   // Index of the first section line with this name, or npos.
   size_t FindSection(std::string_view section) const;

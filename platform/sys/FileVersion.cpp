@@ -1,6 +1,5 @@
 #include "orlekin/VersionApi.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,9 +33,9 @@ uint32_t U32(const unsigned char* p) {
 // Reads of exact byte ranges; a range outside the file means the file is damaged.
 class FileBytes {
  public:
-  explicit FileBytes(const std::string& osPath) : fd_(open(osPath.c_str(), O_RDONLY | O_CLOEXEC)) {
+  explicit FileBytes(const std::string& osPath) : fd_(OpenOrNone(osPath)) {
     struct stat st;
-    if (fd_ < 0 || fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd_ < 0 || fstat(fd_, &st) != 0) {
       Close();
       throw NoVersion{ERROR_FILE_NOT_FOUND};
     }
@@ -56,6 +55,14 @@ class FileBytes {
   }
 
  private:
+  // What is missing, unreadable or not a regular file has no version.
+  static int OpenOrNone(const std::string& osPath) {
+    try {
+      return OpenRegularFile(osPath);
+    } catch (const std::runtime_error&) {
+      return -1;
+    }
+  }
   void Close() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
@@ -254,6 +261,11 @@ BOOL VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer, UINT*
   }
   const auto* block = static_cast<const unsigned char*>(pBlock);
   size_t length = U16(block);
+  // Nothing past the block's own length is read: a cut copy says how much it holds.
+  if (length < 6) {
+    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return FALSE;
+  }
   size_t valueLength = U16(block + 2);
   size_t at = 6;
   while (at + 2 <= length && U16(block + at) != 0) at += 2;

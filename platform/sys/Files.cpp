@@ -1,13 +1,16 @@
+#include "orlekin/Files.h"
+
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <stdexcept>
 
-#include "orlekin/Files.h"
 #include "orlekin/TextApi.h"
 
 namespace orlekin {
@@ -16,6 +19,26 @@ namespace {
 [[noreturn]] void Fail(const std::string& what, const std::string& path) {
   throw std::runtime_error(what + " \"" + path + "\": " + std::strerror(errno));
 }
+
+[[noreturn]] void FailBecause(const std::string& what, const std::string& path,
+                              const std::string& why) {
+  throw std::runtime_error(what + " \"" + path + "\": " + why);
+}
+
+// Closes a descriptor (and so drops an flock on it) when it goes out of scope.
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -29,6 +52,58 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+std::string ReadAll(int fd, const std::string& path) {
+  std::string content;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail("cannot read", path);
+    }
+    if (n == 0) return content;
+    content.append(buf, static_cast<size_t>(n));
+  }
+}
+
+void LockExclusive(int fd, const std::string& path) {
+  while (::flock(fd, LOCK_EX) != 0)
+    if (errno != EINTR) Fail("cannot lock", path);
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a write to `path` must replace: `path` itself, or the file its symbolic link
+// leads to, so that the link stays a link.
+std::string WriteTarget(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return path;  // a new file
+    Fail("cannot write", path);
+  }
+  if (!S_ISLNK(st.st_mode)) return path;
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) {
+    if (errno == ENOENT) FailBecause("cannot write", path, "the link points to no file");
+    Fail("cannot write", path);
+  }
+  std::string target(resolved);
+  std::free(resolved);
+  return target;
+}
+
+// Whether `path` still names the file open as `fd`: a writer that held the lock before may
+// have renamed a new file over it.
+bool StillNames(int fd, const std::string& path) {
+  struct stat open, named;
+  return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 bool IsAscii(std::string_view text) {
   for (unsigned char c : text)
     if (c >= 0x80) return false;
@@ -37,63 +112,113 @@ bool IsAscii(std::string_view text) {
 
 }  // namespace
 
+int OpenRegularFile(const std::string& path) {
+  // stat first, so that a device or FIFO is never opened; fstat after, for a file swapped in
+  // between. O_NONBLOCK keeps even that swapped-in FIFO from blocking the open.
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return -1;
+    Fail("cannot open", path);
+  }
+  if (!S_ISREG(st.st_mode)) FailBecause("cannot read", path, "not a regular file");
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return -1;
+    Fail("cannot open", path);
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    FailBecause("cannot read", path, "not a regular file");
+  }
+  return fd;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  int fd = OpenRegularFile(path);
+  if (fd < 0) return std::nullopt;
+  UniqueFd file(fd);
+  return ReadAll(fd, path);
+}
+
 void ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+  const std::string target = WriteTarget(path);
+  struct stat old;
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (exists) {
+    if (!S_ISREG(old.st_mode)) FailBecause("cannot replace", path, "not a regular file");
+    // The rename needs only the directory's write right; the file's own decides.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) Fail("cannot write", path);
+  } else if (errno != ENOENT) {
+    Fail("cannot write", path);
+  }
+
   std::string temp;
   int fd = -1;
   std::random_device rd;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = path + ".tmp" + std::to_string(rd() % 1000000);
+    temp = target + ".tmp" + std::to_string(rd() % 1000000);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) Fail("cannot create a temporary file beside", path);
   }
   if (fd < 0) Fail("cannot create a temporary file beside", path);
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-  if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
+  auto abandon = [&](const char* what) {
     int saved = errno;
     ::close(fd);
     ::unlink(temp.c_str());
     errno = saved;
+    Fail(what, path);
+  };
+  if (exists) {
+    // Owner first: a change of owner clears set-id bits that the mode then restores. Only
+    // root may give a file away; anyone else keeps the owner they have.
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
+      (void)::fchown(fd, old.st_uid, old.st_gid);
+    if (::fchmod(fd, old.st_mode & 07777) != 0) abandon("cannot keep the mode of");
+  }
+  if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) abandon("cannot write");
+  if (::close(fd) != 0) {
+    int saved = errno;
+    ::unlink(temp.c_str());
+    errno = saved;
     Fail("cannot write", path);
   }
-  if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
     int saved = errno;
     ::unlink(temp.c_str());
     errno = saved;
     Fail("cannot replace", path);
   }
   // Make the rename itself durable.
-  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dirFd = ::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     ::fsync(dirFd);
     ::close(dirFd);
   }
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-    Fail("cannot open", path);
-  }
-  std::string content;
-  char buf[65536];
+void UpdateFileLocked(const std::string& path, const FileUpdate& update) {
+  const std::string target = WriteTarget(path);
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int saved = errno;
-      ::close(fd);
-      errno = saved;
-      Fail("cannot read", path);
+    int fd = OpenRegularFile(target);
+    if (fd >= 0) {
+      UniqueFd file(fd);
+      LockExclusive(fd, path);
+      if (!StillNames(fd, target)) continue;
+      if (std::optional<std::string> next = update(ReadAll(fd, path)))
+        ReplaceFileAtomically(target, *next);
+      return;
     }
-    if (n == 0) break;
-    content.append(buf, static_cast<size_t>(n));
+    // No file to lock yet: whoever creates it holds its directory's lock and finds it absent.
+    UniqueFd dir(::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) Fail("cannot write", path);
+    LockExclusive(dir.get(), path);
+    struct stat st;
+    if (::lstat(target.c_str(), &st) == 0) continue;
+    if (errno != ENOENT) Fail("cannot write", path);
+    if (std::optional<std::string> next = update(std::nullopt))
+      ReplaceFileAtomically(target, *next);
+    return;
   }
-  ::close(fd);
-  return content;
 }
 
 std::string OsPathFromAnsi(std::string_view ansiPath) {

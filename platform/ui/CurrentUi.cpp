@@ -67,8 +67,7 @@ UiBackend& CurrentUi() {
     UiBackend* backend = FltkIfDisplay(nullptr);
     return backend ? *backend : HeadlessBackend();
   }
-  throw std::runtime_error(std::string(SettingName(Setting::UI)) +
-                           " must be headless or fltk, not \"" + choice + "\"");
+  RefuseSetting(Setting::UI);
 }
 
 }  // namespace orlekin

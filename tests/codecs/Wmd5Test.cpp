@@ -1,6 +1,8 @@
 #include "codecs/Wmd5.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <openssl/evp.h>
 
 #include <filesystem>
@@ -81,19 +83,25 @@ class Wmd5File : public ::testing::Test {
     std::ofstream(path, std::ios::binary).write(bytes.data(), bytes.size());
     return path.string();
   }
+  static std::string DigestOf(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << path;
+    const std::string text = Md5DigestText(Md5OfFile(fd));
+    ::close(fd);
+    return text;
+  }
   std::filesystem::path dir_;
 };
 
 TEST_F(Wmd5File, DigestsAcrossReadPieces) {
   test::RandomBytes rnd(11);
   const std::string bytes = rnd.Bytes((3 << 20) + 17);  // more than one read piece
-  EXPECT_EQ(Md5DigestText(Md5OfFile(Write("big.bin", bytes))), PeerMd5Text(bytes));
+  EXPECT_EQ(DigestOf(Write("big.bin", bytes)), PeerMd5Text(bytes));
 }
 
-TEST_F(Wmd5File, EmptyMissingOrUnreadableGiveTheEmptyDigest) {
-  EXPECT_EQ(Md5DigestText(Md5OfFile(Write("empty", ""))), kEmptyDigest);
-  EXPECT_EQ(Md5DigestText(Md5OfFile((dir_ / "missing").string())), kEmptyDigest);
-  EXPECT_EQ(Md5DigestText(Md5OfFile(dir_.string())), kEmptyDigest);  // a directory: read fails
+TEST_F(Wmd5File, EmptyOrUnreadableGiveTheEmptyDigest) {
+  EXPECT_EQ(DigestOf(Write("empty", "")), kEmptyDigest);
+  EXPECT_EQ(DigestOf(dir_.string()), kEmptyDigest);  // a directory: every read fails
 }
 
 }  // namespace

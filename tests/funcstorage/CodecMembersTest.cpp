@@ -10,6 +10,7 @@
 
 #include "tests/funcstorage/FuncStorageObject.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/SpecialFiles.h"
 
 namespace {
 
@@ -176,6 +177,34 @@ TEST_F(CodecMembersTest, MD5EncodeFileFollowsAnsiFileNames) {
   EXPECT_EQ(digest.Text(), u"900150983cd24fb0d6963f7d28e17f72");
   ASSERT_EQ(fs_->MD5EncodeFile(Arg(Utf16(dir_ / "nothing")), &missing), S_OK);
   EXPECT_EQ(missing.Text(), u"d41d8cd98f00b204e9800998ecf8427e");
+}
+
+TEST_F(CodecMembersTest, MembersReadingACallersFileAnswerAtOnceForSpecialFiles) {
+  WriteFile(dir_ / "out.txt", "previous");
+  const std::u16string out = Utf16(dir_ / "out.txt");
+  for (const auto& special : orlekin::test::MakeSpecialFiles(dir_)) {
+    const std::u16string path = Utf16(special.path);
+    Result digest, version;
+    ASSERT_EQ(fs_->MD5EncodeFile(Arg(path), &digest), S_OK) << special.what;
+    EXPECT_EQ(digest.Text(), u"d41d8cd98f00b204e9800998ecf8427e") << special.what;
+    ASSERT_EQ(fs_->CheckFileVer(Arg(path), &version), S_OK) << special.what;
+    EXPECT_EQ(version.Text(), u"0.0.0.0") << special.what;
+    EXPECT_TRUE(FAILED(fs_->MimeEncodeFile(Arg(path), Arg(out)))) << special.what;
+    EXPECT_TRUE(Contains(LastErrorDescription(), u"not a regular file")) << special.what;
+    EXPECT_TRUE(FAILED(fs_->MimeDecodeFile(Arg(path), Arg(out)))) << special.what;
+  }
+  EXPECT_EQ(ReadFile(dir_ / "out.txt"), "previous");
+}
+
+TEST_F(CodecMembersTest, MimeEncodeFileWritesThroughALinkToItsTarget) {
+  WriteFile(dir_ / "in.txt", "abc");
+  WriteFile(dir_ / "target.txt", "previous");
+  fs::create_symlink(dir_ / "target.txt", dir_ / "out.txt");
+  ASSERT_EQ(fs_->MimeEncodeFile(Arg(Utf16(dir_ / "in.txt")), Arg(Utf16(dir_ / "out.txt"))), S_OK);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "out.txt"));
+  ASSERT_EQ(fs_->MimeDecodeFile(Arg(Utf16(dir_ / "target.txt")), Arg(Utf16(dir_ / "back.txt"))),
+            S_OK);
+  EXPECT_EQ(ReadFile(dir_ / "back.txt"), "abc");
 }
 
 }  // namespace

@@ -9,7 +9,11 @@
 #include <stdexcept>
 #include <string>
 
+#include <thread>
+#include <vector>
+
 #include "orlekin/TextApi.h"
+#include "tests/support/Unprivileged.h"
 
 namespace {
 
@@ -82,6 +86,55 @@ TEST_F(LogWriterTest, StartsOverOnlyAboveTheLimit) {
 TEST_F(LogWriterTest, FailsWhenTheFileCannotBeWritten) {
   EXPECT_THROW(AppendLogLine((dir_ / "missing" / "Error.log").string(), "x"), std::runtime_error);
   EXPECT_THROW(AppendLogLine("/proc/self/Error.log", "x"), std::runtime_error);
+}
+
+TEST_F(LogWriterTest, AFileTheCallerMayNotWriteIsKept) {
+  const fs::path own = dir_ / "own";
+  fs::create_directories(own);
+  orlekin::test::GiveToUnprivileged(own);
+  const std::string log = (own / "Error.log").string();
+  const std::string failure = orlekin::test::RunUnprivileged([&]() -> std::string {
+    std::ofstream(log, std::ios::binary) << "old\r\n";
+    fs::permissions(log, fs::perms(0444));
+    try {
+      AppendLogLine(log, "new");
+      return "the append succeeded";
+    } catch (const std::runtime_error&) {
+    }
+    std::ifstream in(log, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str() == "old\r\n" ? "" : "the file changed";
+  });
+  EXPECT_EQ(failure, "");
+}
+
+TEST_F(LogWriterTest, AppendsThroughALinkToItsTarget) {
+  fs::create_directories(dir_ / "real");
+  const fs::path target = dir_ / "real" / "Error.log";
+  std::ofstream(target, std::ios::binary) << "old\r\n";
+  fs::create_symlink(target, path_);
+  AppendLogLine(path_, "new");
+  EXPECT_TRUE(fs::is_symlink(path_));
+  EXPECT_EQ(Content(), "old\r\nnew\r\n");
+}
+
+TEST_F(LogWriterTest, ConcurrentWritersLoseNoLine) {
+  constexpr int kThreads = 8, kLines = 25;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kLines; ++i)
+        AppendLogLine(path_, std::to_string(t) + "-" + std::to_string(i));
+    });
+  for (std::thread& t : threads) t.join();
+  const std::string content = Content();
+  int missing = 0;
+  for (int t = 0; t < kThreads; ++t)
+    for (int i = 0; i < kLines; ++i)
+      missing += content.find(std::to_string(t) + "-" + std::to_string(i) + "\r\n") ==
+                 std::string::npos;
+  EXPECT_EQ(missing, 0);
 }
 
 }  // namespace

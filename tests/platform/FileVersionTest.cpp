@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/platform/PeBuilder.h"
+#include "tests/support/SpecialFiles.h"
 
 namespace {
 
@@ -99,6 +100,14 @@ TEST_F(FileVersionTest, FilesWithoutVersionHaveNone) {
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_RESOURCE_TYPE_NOT_FOUND));
 }
 
+TEST_F(FileVersionTest, SpecialFilesHaveNoneAtOnce) {
+  for (const auto& special : orlekin::test::MakeSpecialFiles(dir_)) {
+    DWORD error = 0;
+    EXPECT_EQ(QueryFixed(special.path, &error), std::nullopt) << special.what;
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << special.what;
+  }
+}
+
 TEST_F(FileVersionTest, DamagedFilesHaveNoneAndAreNeverReadOutOfBounds) {
   struct Damage {
     const char* what;
@@ -145,6 +154,11 @@ TEST_F(FileVersionTest, ShortCopiesAndOtherBlocksAreRefused) {
   void* block = nullptr;
   UINT len = 0;
   EXPECT_FALSE(VerQueryValueA(data.data(), "\\", &block, &len));
+  // A copy that holds no more than its length: nothing beyond it is read (the sanitizer
+  // build sees any read past these two bytes).
+  std::vector<unsigned char> tiny(2);
+  ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, 2, tiny.data()));
+  EXPECT_FALSE(VerQueryValueA(tiny.data(), "\\", &block, &len));
 
   ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, size, data.data()));
   EXPECT_FALSE(VerQueryValueA(data.data(), "\\VarFileInfo\\Translation", &block, &len));

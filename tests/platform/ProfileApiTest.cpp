@@ -8,7 +8,15 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+#include <vector>
+
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/Unprivileged.h"
 
 namespace {
 
@@ -201,6 +209,159 @@ TEST_F(ProfileApiTest, FailedWritesReportAndChangeNothing) {
   // Not writable even for root.
   EXPECT_FALSE(WritePrivateProfileStringA("S", "A", "x", "/proc/self/x.ini"));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
+TEST_F(ProfileApiTest, NamesThatWouldNotReadBackAreRefused) {
+  const struct {
+    const char* what;
+    const char* section;
+    const char* key;
+  } cases[] = {
+      {"key that is a section line", "S", "[T]"},
+      {"key that starts a section line after blanks", "S", "  [T"},
+      {"key that is a comment", "S", ";c"},
+      {"key holding =", "S", "k=j"},
+      {"key ending in a lone lead byte", "S", "k\x81"},
+      {"section holding ]", "a]b", "K"},
+      {"section ending in a lone lead byte", "\x81", "K"},
+  };
+  const std::string before = "[S]\r\nA=1\r\n";
+  for (const auto& c : cases) {
+    WriteFile(file_, before);
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileStringA(c.section, c.key, "v", file_.c_str())) << c.what;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << c.what;
+    EXPECT_EQ(ReadFile(file_), before) << c.what;
+  }
+}
+
+TEST_F(ProfileApiTest, UnusualNamesThatCanBeHeldReadBack) {
+  const struct {
+    const char* section;
+    const char* key;
+    const char* lookupSection;
+    const char* lookupKey;
+  } cases[] = {
+      {"[x", "K", "[x", "K"},
+      {";x", "K", ";x", "K"},
+      {"a=b", "K", "a=b", "K"},
+      {"S", "k]", "S", "k]"},
+      {"S", "k;", "S", "k;"},
+      {"  padded  ", "  key  ", "padded", "key"},
+      {"S", "  key  ", "S", "  key  "},
+      {"\x81\x5D", "\x81\x5D", "\x81\x5D", "\x81\x5D"},  // trail byte ]
+  };
+  for (const auto& c : cases) {
+    fs::remove(file_);
+    ASSERT_TRUE(WritePrivateProfileStringA("Other", "A", "1", file_.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringA(c.section, c.key, "v", file_.c_str())) << c.section;
+    EXPECT_EQ(Get(c.lookupSection, c.lookupKey), "v") << c.section << " / " << c.key;
+    EXPECT_EQ(Get("Other", "A"), "1") << c.section << " / " << c.key;
+  }
+}
+
+TEST_F(ProfileApiTest, WritesKeepTheFilesLineEnding) {
+  const struct {
+    const char* what;
+    const char* before;
+    const char* section;
+    const char* after;
+  } cases[] = {
+      {"CR, new key", "[S]\rA=1\r", "S", "[S]\rA=1\rK=v\r"},
+      {"CR, new section", "[S]\rA=1", "T", "[S]\rA=1\r[T]\rK=v\r"},
+      {"LF, new key", "[S]\nA=1\n", "S", "[S]\nA=1\nK=v\n"},
+      {"LF, new section", "[S]\nA=1", "T", "[S]\nA=1\n[T]\nK=v\n"},
+      {"CR LF, new key", "[S]\r\nA=1\r\n", "S", "[S]\r\nA=1\r\nK=v\r\n"},
+      {"CR LF, new section", "[S]\r\nA=1", "T", "[S]\r\nA=1\r\n[T]\r\nK=v\r\n"},
+      {"no line break yet", "[S]", "S", "[S]\r\nK=v\r\n"},
+  };
+  for (const auto& c : cases) {
+    WriteFile(file_, c.before);
+    ASSERT_TRUE(WritePrivateProfileStringA(c.section, "K", "v", file_.c_str())) << c.what;
+    EXPECT_EQ(ReadFile(file_), c.after) << c.what;
+  }
+}
+
+// Writers in two processes, each with several threads, each thread with a section of its own.
+TEST_F(ProfileApiTest, ConcurrentWritersLoseNoKey) {
+  constexpr int kProcesses = 2, kThreads = 4, kKeys = 75;
+  auto writeAll = [&](int process) {
+    std::vector<std::thread> threads;
+    int failures = 0;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        const std::string section = "P" + std::to_string(process) + "T" + std::to_string(t);
+        for (int k = 0; k < kKeys; ++k)
+          if (!WritePrivateProfileStringA(section.c_str(), ("K" + std::to_string(k)).c_str(),
+                                          std::to_string(k).c_str(), file_.c_str()))
+            ++failures;  // counted under no lock: any non-zero count fails the test
+      });
+    for (std::thread& t : threads) t.join();
+    return failures;
+  };
+  pid_t children[kProcesses];
+  for (int p = 0; p < kProcesses; ++p) {
+    children[p] = fork();
+    ASSERT_GE(children[p], 0);
+    if (children[p] == 0) _exit(writeAll(p) == 0 ? 0 : 1);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed";
+  }
+  int missing = 0;
+  for (int p = 0; p < kProcesses; ++p)
+    for (int t = 0; t < kThreads; ++t)
+      for (int k = 0; k < kKeys; ++k) {
+        const std::string section = "P" + std::to_string(p) + "T" + std::to_string(t);
+        if (Get(section.c_str(), ("K" + std::to_string(k)).c_str()) != std::to_string(k))
+          ++missing;
+      }
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(fs::directory_iterator(dir_ / "profiles"), fs::directory_iterator());
+  int entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_)) ++entries;
+  EXPECT_EQ(entries, 2) << "only test.ini and profiles/: no lock or temporary file stays";
+}
+
+TEST_F(ProfileApiTest, AFileTheCallerMayNotWriteIsKept) {
+  const fs::path own = dir_ / "own";
+  fs::create_directories(own);
+  orlekin::test::GiveToUnprivileged(own);
+  const std::string file = (own / "ro.ini").string();
+  const std::string failure = orlekin::test::RunUnprivileged([&]() -> std::string {
+    WriteFile(file, "[S]\r\nA=1\r\n");
+    fs::permissions(file, fs::perms(0444));
+    if (WritePrivateProfileStringA("S", "A", "2", file.c_str())) return "the write succeeded";
+    if (GetLastError() != ERROR_ACCESS_DENIED) return "not ERROR_ACCESS_DENIED";
+    if (WritePrivateProfileStringA("S", nullptr, nullptr, file.c_str()))
+      return "the section was deleted";
+    if (ReadFile(file) != "[S]\r\nA=1\r\n") return "the file changed";
+    return "";
+  });
+  EXPECT_EQ(failure, "");
+}
+
+TEST_F(ProfileApiTest, LinksAndSpecialFiles) {
+  fs::create_directories(dir_ / "real");
+  WriteFile(dir_ / "real" / "target.ini", "[S]\nA=1\n");
+  fs::create_symlink(dir_ / "real" / "target.ini", dir_ / "link.ini");
+  ASSERT_TRUE(WritePrivateProfileStringA("S", "B", "2", (dir_ / "link.ini").c_str()));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.ini"));
+  EXPECT_EQ(ReadFile(dir_ / "real" / "target.ini"), "[S]\nA=1\nB=2\n");
+
+  fs::create_symlink(dir_ / "real" / "none.ini", dir_ / "dangling.ini");
+  EXPECT_FALSE(WritePrivateProfileStringA("S", "A", "1", (dir_ / "dangling.ini").c_str()));
+  EXPECT_FALSE(fs::exists(dir_ / "real" / "none.ini"));
+
+  for (const auto& special : orlekin::test::MakeSpecialFiles(dir_)) {
+    char buf[16];
+    GetPrivateProfileStringA("S", "A", "dflt", buf, sizeof buf, special.path.c_str());
+    EXPECT_STREQ(buf, "dflt") << special.what;
+    EXPECT_FALSE(WritePrivateProfileStringA("S", "A", "1", special.path.c_str())) << special.what;
+  }
+  EXPECT_TRUE(fs::is_fifo(dir_ / "a-fifo"));
 }
 
 }  // namespace

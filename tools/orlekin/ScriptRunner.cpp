@@ -163,6 +163,7 @@ void ScriptRunner::New(const Tokens& args) {
   RequireBare(args[0], "an object name");
   CLSID clsid;
   std::u16string progId = args[1].text;
+  AnsiCodePage();  // the ProgID is looked up as 8-bit text: a bad code page setting says so
   HRESULT hr = CLSIDFromProgID(progId.c_str(), &clsid);
   IDispatch* object = nullptr;
   if (SUCCEEDED(hr))
