@@ -2,6 +2,7 @@
 // ProgID and called by member name; tests give it a connection of their own.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>

@@ -67,7 +67,7 @@ class FltkUi final : public UiBackend {
 
   unsigned StartTimer(unsigned ms, std::function<void()> tick) override {
     const unsigned id = nextTimer_++;
-    auto timer = std::make_unique<Timer>(Timer{this, id, ms / 1000.0, std::move(tick)});
+    auto timer = std::make_unique<Timer>(Timer{id, ms / 1000.0, std::move(tick)});
     Fl::add_timeout(timer->seconds, &FltkUi::Tick, timer.get());
     timers_.push_back(std::move(timer));
     return id;
@@ -92,7 +92,6 @@ class FltkUi final : public UiBackend {
   static std::string Utf8(const std::string& ansi) { return ToAnsi(FromAnsi(ansi), CP_UTF8); }
 
   struct Timer {
-    FltkUi* owner;
     unsigned id;
     double seconds;
     std::function<void()> tick;
