@@ -33,6 +33,8 @@ enum Key {
   kF2 = 113,
   kF8 = 119,
   kNumPad0 = 96,
+  kPageUp = 33,
+  kPageDown = 34,
 };
 
 class Popup : public test::HeadlessUiTest {
@@ -114,6 +116,10 @@ TEST_F(Popup, PagesWrapWithinThePageAndDigitsChooseOnIt) {
   EXPECT_EQ(face.selectedRow, 1);
   Keys({kUp});
   EXPECT_EQ(face.selectedRow, 3);
+  Keys({kPageUp, kPageDown});  // the list's own keys, through the selection rule
+  EXPECT_EQ(face.selectedRow, 3);
+  Keys({kPageUp});
+  EXPECT_EQ(face.selectedRow, 1);
   Keys({kComma});
   EXPECT_EQ(popup.CurrentPage(), 2);
   Keys({kUp});  // a full page wraps to row 10
