@@ -54,16 +54,19 @@ class ItemDatabase {
     const std::string library = std::string(ORLEKIN_BIN_DIR) + "/liborlekin.so";
     HMODULE module = LoadLibraryA(library.c_str());
     auto registerServer =
-        module ? reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer")) : nullptr;
-    if (!registerServer || FAILED(registerServer())) throw std::runtime_error("cannot register " + library);
+        module ? reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer"))
+               : nullptr;
+    if (!registerServer || FAILED(registerServer()))
+      throw std::runtime_error("cannot register " + library);
     CLSID clsid;
     if (FAILED(CLSIDFromProgID(u"Orlekin.DataCtl", &clsid)) ||
         FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDataCtl,
                                 reinterpret_cast<void**>(&dataCtl_))))
       throw std::runtime_error("no DataCtl");
     // Codes of two to six letters, spread evenly, so that "AB" starts about 150 of them.
-    Exec("create table item(code varchar(6), name varchar(40), price numeric(10,2), "
-         "Spell varchar(20), FiveStrokes varchar(20))");
+    Exec(
+        "create table item(code varchar(6), name varchar(40), price numeric(10,2), "
+        "Spell varchar(20), FiveStrokes varchar(20))");
     Exec("with recursive n(i) as (select 0 union all select i + 1 from n where i < " +
          std::to_string(kItems - 1) +
          ") insert into item select printf('%06d', i), 'item ' || i, i % 1000 * 0.5, "
@@ -120,8 +123,8 @@ void BM_BareOpenSQL(benchmark::State& state) {
   auto statement = [&](const char* code) {
     char condition[32];
     std::snprintf(condition, sizeof condition, like, code);
-    return NewBstr(std::string("select code, name, price from item where Spell like ") +
-                   condition + " limit 200");
+    return NewBstr(std::string("select code, name, price from item where Spell like ") + condition +
+                   " limit 200");
   };
   BSTR longer = statement("ABC"), shorter = statement("AB"), conType = NewBstr(kConType);
   BSTR keep = NewBstr(kConType);

@@ -85,12 +85,11 @@ class DataCtlConnection final : public SearchConnection {
     EXCEPINFO info;
     std::memset(&info, 0, sizeof info);
     UINT argErr = 0;
-    hr = object_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result,
-                         &info, &argErr);
+    hr = object_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result, &info,
+                         &argErr);
     if (hr == DISP_E_EXCEPTION) {
-      const std::string text = info.bstrDescription
-                                   ? ToAnsi(info.bstrDescription, CP_UTF8)
-                                   : StatusMessage(member, info.scode);
+      const std::string text = info.bstrDescription ? ToAnsi(info.bstrDescription, CP_UTF8)
+                                                    : StatusMessage(member, info.scode);
       SysFreeString(info.bstrSource);
       SysFreeString(info.bstrDescription);
       SysFreeString(info.bstrHelpFile);
@@ -112,7 +111,8 @@ std::unique_ptr<SearchConnection> CreateDataCtlConnection() {
     hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
                           reinterpret_cast<void**>(&object));
   }
-  if (FAILED(hr)) throw std::runtime_error("cannot create Orlekin.DataCtl (status " + Hex(hr) + ")");
+  if (FAILED(hr))
+    throw std::runtime_error("cannot create Orlekin.DataCtl (status " + Hex(hr) + ")");
   return std::make_unique<DataCtlConnection>(object);
 }
 

@@ -13,9 +13,9 @@ namespace orlekin {
 namespace {
 
 // The popup's texts in their 8-bit (GBK) form.
-constexpr char kPinyinCode[] = "\xC6\xB4\xD2\xF4\xC2\xEB";        // 拼音码
-constexpr char kFiveStrokeCode[] = "\xCE\xE5\xB1\xCA\xC2\xEB";    // 五笔码
-constexpr char kCustomCode[] = "\xB6\xA8\xD2\xE5\xC2\xEB";        // 定义码
+constexpr char kPinyinCode[] = "\xC6\xB4\xD2\xF4\xC2\xEB";      // 拼音码
+constexpr char kFiveStrokeCode[] = "\xCE\xE5\xB1\xCA\xC2\xEB";  // 五笔码
+constexpr char kCustomCode[] = "\xB6\xA8\xD2\xE5\xC2\xEB";      // 定义码
 constexpr const char* kMatchModeNames[] = {
     "\xC8\xAB\xC6\xA5\xC5\xE4",  // 全匹配
     "\xC8\xAB\xC4\xA3\xBA\xFD",  // 全模糊
@@ -24,7 +24,9 @@ constexpr const char* kMatchModeNames[] = {
 // ↑↓键选择，← →键翻页，Enter键确认，ESC键退出，F8键查询方式
 constexpr char kListTooltip[] =
     "\xA1\xFC\xA1\xFD\xBC\xFC\xD1\xA1\xD4\xF1\xA3\xAC\xA1\xFB \xA1\xFA\xBC\xFC\xB7\xAD\xD2\xB3"
-    "\xA3\xAC" "Enter\xBC\xFC\xC8\xB7\xC8\xCF\xA3\xAC" "ESC\xBC\xFC\xCD\xCB\xB3\xF6\xA3\xAC"
+    "\xA3\xAC"
+    "Enter\xBC\xFC\xC8\xB7\xC8\xCF\xA3\xAC"
+    "ESC\xBC\xFC\xCD\xCB\xB3\xF6\xA3\xAC"
     "F8\xBC\xFC\xB2\xE9\xD1\xAF\xB7\xBD\xCA\xBD";
 
 // Layout at design: the popup and its list.
@@ -104,7 +106,7 @@ const TFrmCS::KeyRule TFrmCS::kKeyTable[] = {
     {48, 57, false, &TFrmCS::ChooseDigit},
     {65, 90, false, &TFrmCS::TypeLetter},
     {96, 105, false, &TFrmCS::TypeNumPadDigit},
-    {113, 113, false, &TFrmCS::NextCodeType},  // F2
+    {113, 113, false, &TFrmCS::NextCodeType},   // F2
     {119, 119, false, &TFrmCS::NextMatchMode},  // F8
 };
 
@@ -245,7 +247,8 @@ void TFrmCS::ShowPage() {
     for (size_t c = 1; c < columns; ++c) {
       const FieldDef& field = fields[source[c - 1]];
       const FieldValue& value = record[source[c - 1]];
-      const std::string text = IsNull(value) ? std::string() : AnsiFromUtf8(FieldText(field, value));
+      const std::string text =
+          IsNull(value) ? std::string() : AnsiFromUtf8(FieldText(field, value));
       int& width = face_.columnWidths[c];
       width = std::max(width, kBytePixels * static_cast<int>(text.size()));
       width = std::max(width, kBytePixels * static_cast<int>(face_.cells[0][c].size()));
@@ -330,8 +333,8 @@ void TFrmCS::GoToPage(int page) {
 
 void TFrmCS::ConfirmSelection() {
   if (!CDSSearch || CDSSearch->RecordCount() == 0) return;
-  const size_t index = std::min(FirstOnPage() + std::max(face_.selectedRow, 1) - 1,
-                                CDSSearch->RecordCount() - 1);
+  const size_t index =
+      std::min(FirstOnPage() + std::max(face_.selectedRow, 1) - 1, CDSSearch->RecordCount() - 1);
   ChosenRow() = CDSSearch->RecordPacket(index);
   CDSSearch.reset();
   Close();

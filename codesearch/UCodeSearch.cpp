@@ -81,9 +81,7 @@ HRESULT TCodeSearch::SetPosition(LONG psType, LONG psLeft, LONG psTop) {
   });
 }
 
-HRESULT TCodeSearch::put_CodeType(BSTR value) {
-  return PutText(&TSearchSettings::CodeType, value);
-}
+HRESULT TCodeSearch::put_CodeType(BSTR value) { return PutText(&TSearchSettings::CodeType, value); }
 HRESULT TCodeSearch::put_Where(BSTR value) { return PutText(&TSearchSettings::Where, value); }
 HRESULT TCodeSearch::put_OrderBy(BSTR value) { return PutText(&TSearchSettings::OrderBy, value); }
 

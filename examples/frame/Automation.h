@@ -77,7 +77,9 @@ class Object {
 inline Object<orlekin::IFuncStorage> NewFuncStorage() {
   return {u"Orlekin.FuncStorage", orlekin::IID_IFuncStorage};
 }
-inline Object<orlekin::IDataCtl> NewDataCtl() { return {u"Orlekin.DataCtl", orlekin::IID_IDataCtl}; }
+inline Object<orlekin::IDataCtl> NewDataCtl() {
+  return {u"Orlekin.DataCtl", orlekin::IID_IDataCtl};
+}
 inline Object<orlekin::ICodeSearch> NewCodeSearch() {
   return {u"Orlekin.CodeSearch", orlekin::IID_ICodeSearch};
 }

@@ -54,8 +54,7 @@ void PrepareItemTable(const std::string& hostDir, const std::string& itemsFile) 
                          "Spell varchar(40), FiveStrokes varchar(80))"),
                     Bstr(kItemConType)),
         "ExecSQL");
-  Check(db->ExecSQL(Bstr("create index item_spell on item(Spell)"), Bstr(kItemConType)),
-        "ExecSQL");
+  Check(db->ExecSQL(Bstr("create index item_spell on item(Spell)"), Bstr(kItemConType)), "ExecSQL");
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {

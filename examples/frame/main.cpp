@@ -16,7 +16,8 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s ITEMS.TXT   (the host directory is ORLEKIN_HOST_DIR)\n", argv[0]);
+    std::fprintf(stderr, "usage: %s ITEMS.TXT   (the host directory is ORLEKIN_HOST_DIR)\n",
+                 argv[0]);
     return 2;
   }
   try {

@@ -37,11 +37,10 @@ int VirtualKey(int key) {
     int vk;
   };
   static const Named kNamed[] = {
-      {FL_BackSpace, 8}, {FL_Enter, 13},     {FL_KP_Enter, 13}, {FL_Escape, 27},
-      {' ', 32},         {FL_Page_Up, 33},   {FL_Page_Down, 34}, {FL_End, 35},
-      {FL_Home, 36},     {FL_Left, 37},      {FL_Up, 38},       {FL_Right, 39},
-      {FL_Down, 40},     {',', 188},         {'.', 190},        {FL_F + 2, 113},
-      {FL_F + 8, 119},
+      {FL_BackSpace, 8}, {FL_Enter, 13},     {FL_KP_Enter, 13}, {FL_Escape, 27}, {' ', 32},
+      {FL_Page_Up, 33},  {FL_Page_Down, 34}, {FL_End, 35},      {FL_Home, 36},   {FL_Left, 37},
+      {FL_Up, 38},       {FL_Right, 39},     {FL_Down, 40},     {',', 188},      {'.', 190},
+      {FL_F + 2, 113},   {FL_F + 8, 119},
   };
   for (const Named& n : kNamed) {
     if (n.fltk == key) return n.vk;

@@ -15,7 +15,7 @@ namespace orlekin::test {
 struct SearchLog {
   std::vector<std::string> calls;
   int opens = 0;
-  int records = 23;             // records of the next result
+  int records = 23;               // records of the next result
   std::string nameText = "item";  // the Name column's text before the record number
   bool failOpen = false;
 };
@@ -30,7 +30,8 @@ class FakeConnection final : public SearchConnection {
     log_->calls.push_back("OpenSQL " + conType + " " + sql);
     ++log_->opens;
     if (log_->failOpen) throw std::runtime_error("no such table: item");
-    PacketWriter packet({{"Code", FieldType::String, 10}, {"Name", FieldType::String, 40},
+    PacketWriter packet({{"Code", FieldType::String, 10},
+                         {"Name", FieldType::String, 40},
                          {"Price", FieldType::Double}});
     for (int i = 1; i <= log_->records; ++i) {
       packet.Add(std::string("C") + std::to_string(i));

@@ -54,7 +54,9 @@ TEST(PopupOnScreen, OpensUnderTheCaretAndChoosesByKeys) {
     geometry = Capture(
         "W=$(timeout 20 xdotool search --sync --onlyvisible --class '^OrlekinCodeSearch$' | "
         "head -n1) && [ -n \"$W\" ] && xdotool getwindowgeometry --shell $W | grep -E '^(X|Y)=' "
-        "&& import -window $W '" + shot + "' && xdotool windowfocus --sync $W && "
+        "&& import -window $W '" +
+        shot +
+        "' && xdotool windowfocus --sync $W && "
         "xdotool key --delay 80 a KP_1 Right 3");
   });
   {

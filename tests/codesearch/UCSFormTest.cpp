@@ -203,8 +203,8 @@ TEST_F(Popup, F8CyclesTheMatchModeAndSearchesEachTime) {
     const char* label;
     const char* condition;
   } steps[] = {
-      {2, "\xB0\xEB\xC4\xA3\xBA\xFD", "Spell like 'AB%'"},  // 半模糊
-      {0, "\xC8\xAB\xC6\xA5\xC5\xE4", "Spell='AB'"},        // 全匹配
+      {2, "\xB0\xEB\xC4\xA3\xBA\xFD", "Spell like 'AB%'"},   // 半模糊
+      {0, "\xC8\xAB\xC6\xA5\xC5\xE4", "Spell='AB'"},         // 全匹配
       {1, "\xC8\xAB\xC4\xA3\xBA\xFD", "Spell like '%AB%'"},  // 全模糊
   };
   for (const auto& step : steps) {
@@ -235,7 +235,8 @@ TEST_F(Popup, DelayedSearchRunsOnceAfterTheTypingPauses) {
     EXPECT_EQ(log_.opens, delay ? 2 : 6) << delay;
     EXPECT_EQ(popup.PageCount(), 1);
     EXPECT_FALSE(popup.TimerEnabled());
-    EXPECT_EQ(log_.calls.back(), "OpenSQL 2 select * from item where Spell like '%ABCDE%' limit 200");
+    EXPECT_EQ(log_.calls.back(),
+              "OpenSQL 2 select * from item where Spell like '%ABCDE%' limit 200");
   }
 }
 
