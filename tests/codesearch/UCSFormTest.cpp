@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "orlekin/TextApi.h"
 #include "orlekin/WindowApi.h"
 #include "shared/UGVariable.h"
 #include "tests/codesearch/FakeSearchConnection.h"
@@ -86,6 +87,8 @@ TEST_F(Popup, ShowSequenceKeepsTheConnectionAndStartsWithTheContainsMatch) {
   EXPECT_EQ(popup.Face().matchMode, "\xC8\xAB\xC4\xA3\xBA\xFD");  // 全模糊
   EXPECT_EQ(popup.Face().codeType, "\xC6\xB4\xD2\xF4\xC2\xEB");   // 拼音码
   EXPECT_EQ(popup.Face().code, "AB");
+  EXPECT_EQ(popup.Face().tooltip,
+            ToAnsi(FromAnsi("↑↓键选择，← →键翻页，Enter键确认，ESC键退出，F8键查询方式", CP_UTF8)));
   EXPECT_EQ(popup.CurrentPage(), 1);
   EXPECT_EQ(popup.PageCount(), 3);
   popup.FormClose();
