@@ -22,28 +22,34 @@ constexpr SQLULEN kLongestBoundText = 4000;  // characters; wider text is read p
 
 // UTF-8 <-> UTF-16 without a code-page converter per value: the hot path of every text column.
 void AppendUtf8(std::string& out, const char16_t* s, size_t n) {
+  const size_t start = out.size();
+  out.resize(start + 3 * n);  // a UTF-16 unit never takes more than three UTF-8 bytes
+  char* o = out.data() + start;
   for (size_t i = 0; i < n; ++i) {
     uint32_t c = s[i];
+    if (c < 0x80) {
+      *o++ = char(c);
+      continue;
+    }
     if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
       c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
     else if (c >= 0xD800 && c < 0xE000)
       c = 0xFFFD;
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | c >> 6);
-      out += char(0x80 | (c & 0x3F));
+    if (c < 0x800) {
+      *o++ = char(0xC0 | c >> 6);
+      *o++ = char(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-      out += char(0xE0 | c >> 12);
-      out += char(0x80 | (c >> 6 & 0x3F));
-      out += char(0x80 | (c & 0x3F));
+      *o++ = char(0xE0 | c >> 12);
+      *o++ = char(0x80 | (c >> 6 & 0x3F));
+      *o++ = char(0x80 | (c & 0x3F));
     } else {
-      out += char(0xF0 | c >> 18);
-      out += char(0x80 | (c >> 12 & 0x3F));
-      out += char(0x80 | (c >> 6 & 0x3F));
-      out += char(0x80 | (c & 0x3F));
+      *o++ = char(0xF0 | c >> 18);
+      *o++ = char(0x80 | (c >> 12 & 0x3F));
+      *o++ = char(0x80 | (c >> 6 & 0x3F));
+      *o++ = char(0x80 | (c & 0x3F));
     }
   }
+  out.resize(static_cast<size_t>(o - out.data()));
 }
 
 std::u16string Utf16(std::string_view s) {

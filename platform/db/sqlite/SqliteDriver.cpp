@@ -41,7 +41,7 @@ class SqliteConnection : public DriverConnection {
  public:
   SqliteConnection(const std::string& path, const OpenOptions& options) {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     db_.reset(db);
     if (rc != SQLITE_OK)
       throw DbError("cannot open the SQLite database " + path + ": " +
