@@ -362,8 +362,10 @@ void DataCtlOpenSql(benchmark::State& state, const char16_t* conType) {
     peakBytes = before;
     if (!Host().Open(conType, &v, &why)) return state.SkipWithError(why.c_str());
     peakExtra = static_cast<double>(peakBytes.load() - before);
+    state.PauseTiming();
     packetBytes = static_cast<double>(PacketBytes(v).size());
     VariantClear(&v);
+    state.ResumeTiming();
   }
   state.counters["peak_extra_per_packet"] = peakExtra / packetBytes;
   state.SetItemsProcessed(state.iterations() * kRows);
@@ -382,7 +384,9 @@ void BM_Sqlite_DataCtlPageRecordLastPageOf10(benchmark::State& state) {
     VariantInit(&page);
     Host()->PageRecord(full, kRows / 10, 10, &page);
     benchmark::DoNotOptimize(page.parray);
+    state.PauseTiming();
     VariantClear(&page);
+    state.ResumeTiming();
   }
   VariantClear(&full);
 }

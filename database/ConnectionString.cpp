@@ -14,9 +14,12 @@ std::string BuildConnectionString(const TConnectionSettings& s) {
     const char* label;
     const std::string& value;
   } pieces[] = {
-      {"Provider=", s.Provider},         {";Data Source=", s.DataSource},
-      {";User ID=", s.UserName},         {";Password=", s.Password},
-      {";Initial Catalog=", s.InitialCatalog}, {";Additional=", s.Additional},
+      {"Provider=", s.Provider},
+      {";Data Source=", s.DataSource},
+      {";User ID=", s.UserName},
+      {";Password=", s.Password},
+      {";Initial Catalog=", s.InitialCatalog},
+      {";Additional=", s.Additional},
   };
   std::string text;
   for (const auto& piece : pieces)

@@ -30,8 +30,8 @@ std::u16string Format(const char* pattern, std::time_t t) {
 void EnsureDirectory(const std::string& ansiDir) {
   const std::string dir = OsPathFromAnsi(ansiDir);
   if (mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST) return;
-  throw std::runtime_error("cannot create the log directory \"" + dir + "\": " +
-                           std::strerror(errno));
+  throw std::runtime_error("cannot create the log directory \"" + dir +
+                           "\": " + std::strerror(errno));
 }
 
 }  // namespace

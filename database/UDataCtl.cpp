@@ -37,10 +37,14 @@ std::optional<int> RouteIndex(BSTR conType) {
 
 std::optional<TRoute> Route(TDMMain& dm, BSTR conType) {
   switch (RouteIndex(conType).value_or(-1)) {
-    case 0: return TRoute{dm.MainCon, dm.MainQuery, dm.MainProvider};
-    case 1: return TRoute{dm.ServerCon, dm.ServerQuery, dm.ServerProvider};
-    case 2: return TRoute{dm.OtherCon, dm.OtherQuery, dm.OtherProvider};
-    default: return std::nullopt;
+    case 0:
+      return TRoute{dm.MainCon, dm.MainQuery, dm.MainProvider};
+    case 1:
+      return TRoute{dm.ServerCon, dm.ServerQuery, dm.ServerProvider};
+    case 2:
+      return TRoute{dm.OtherCon, dm.OtherQuery, dm.OtherProvider};
+    default:
+      return std::nullopt;
   }
 }
 
@@ -258,9 +262,8 @@ HRESULT TDataCtl::PageRecord(VARIANT RecordData, LONG CurrPage, LONG PageSize,
 }
 
 HRESULT TDataCtl::RIniInfo(BSTR FileName, BSTR Section, BSTR Ident, BSTR* Value) {
-  return Boundary(Value, [&] {
-    return FromAnsi(ReadIniString(Ansi(FileName), Ansi(Section), Ansi(Ident)));
-  });
+  return Boundary(
+      Value, [&] { return FromAnsi(ReadIniString(Ansi(FileName), Ansi(Section), Ansi(Ident))); });
 }
 
 HRESULT TDataCtl::SetBlob(BSTR FilePath, BSTR FName, BSTR TName, BSTR Where, BSTR conType) {
@@ -269,8 +272,8 @@ HRESULT TDataCtl::SetBlob(BSTR FilePath, BSTR FName, BSTR TName, BSTR Where, BST
     if (!route) return;
     try {
       db::TQuery& query = route->Query;
-      SetStatement(query, " select " + Ansi(FName) + " from " + Ansi(TName) + " where " +
-                              Ansi(Where));
+      SetStatement(query,
+                   " select " + Ansi(FName) + " from " + Ansi(TName) + " where " + Ansi(Where));
       query.Open();
       query.Edit();
       query.SetFieldFromFile(ToAnsi(Wide(FName), CP_UTF8), OsPathFromAnsi(Ansi(FilePath)));

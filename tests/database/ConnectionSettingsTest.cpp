@@ -52,9 +52,8 @@ TEST_F(ConnectionSettingsTest, PiecesFromTheSection) {
     std::string expected;
   } cases[] = {
       {"all pieces in their order",
-       "Provider=SQLOLEDB.1\nDataSource=DBSRV\nUserName=" + Scrambled("sa") +
-           "\nPassword=" + Scrambled("pw;x") + "\nInitial Catalog=" + Scrambled("SALES") +
-           "\nAdditional=Port=5432",
+       "Provider=SQLOLEDB.1\nDataSource=DBSRV\nUserName=" + Scrambled("sa") + "\nPassword=" +
+           Scrambled("pw;x") + "\nInitial Catalog=" + Scrambled("SALES") + "\nAdditional=Port=5432",
        u"",
        "Provider=SQLOLEDB.1;Data Source=DBSRV;User ID=sa;Password=pw;x;Initial Catalog=SALES;"
        "Additional=Port=5432"},
@@ -79,9 +78,13 @@ TEST_F(ConnectionSettingsTest, PiecesFromTheSection) {
 TEST_F(ConnectionSettingsTest, ControlCharactersCountAsBlank) {
   orlekin::TConnectionSettings s;
   s.Provider = "\t\x01 ";
-  s.DataSource = "\x1F" "A\t";
+  s.DataSource =
+      "\x1F"
+      "A\t";
   s.UserName = "\x7F";  // DEL is no control character for the trim
-  EXPECT_EQ(orlekin::BuildConnectionString(s), ";Data Source=\x1F" "A\t;User ID=\x7F");
+  EXPECT_EQ(orlekin::BuildConnectionString(s),
+            ";Data Source=\x1F"
+            "A\t;User ID=\x7F");
 }
 
 TEST_F(ConnectionSettingsTest, EachConnectionReadsItsSectionAndSetsDataBaseType) {

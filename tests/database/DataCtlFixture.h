@@ -90,6 +90,9 @@ class DataCtlFixture : public ::testing::Test {
     return Host() / "Log" / (std::string(day) + ".log");
   }
 
+  // The day's log as it stands ("" when absent).
+  static std::string LogText() { return fs::exists(TodaysLog()) ? ReadFile(TodaysLog()) : ""; }
+
   DataCtlObject dc_;
   static inline fs::path root_;
   static inline struct RemoveRoot {

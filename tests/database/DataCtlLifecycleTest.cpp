@@ -105,10 +105,10 @@ TEST_F(DataCtlLifecycleTest, MembersThatNeedTheModuleFailBeforeIt) {
     OwnedVariant keep;
     keep.v.vt = VT_BOOL;
     Result value;
-    for (HRESULT hr : {dc_->CloseSQL(Arg(u"1")), dc_->BeginTran(Arg(u"1")),
-                       dc_->CommitTran(Arg(u"1")), dc_->RollbackTran(Arg(u"1")),
-                       dc_->SetConKeepCon(Arg(u"1"), keep.v),
-                       dc_->ExecProc(Arg(u"p"), Arg(u"1"), &value)})
+    for (HRESULT hr :
+         {dc_->CloseSQL(Arg(u"1")), dc_->BeginTran(Arg(u"1")), dc_->CommitTran(Arg(u"1")),
+          dc_->RollbackTran(Arg(u"1")), dc_->SetConKeepCon(Arg(u"1"), keep.v),
+          dc_->ExecProc(Arg(u"p"), Arg(u"1"), &value)})
       n.push_back(hr == S_OK ? "ok" : "failed");
     n.push_back(Status(dc_->ExecProc(Arg(u"p"), Arg(u"4"), &value)));
     n.push_back(Status(dc_->DisConnect(Arg(u"1"))));

@@ -102,9 +102,11 @@ TEST_F(DialectStatementsTest, OtherDialectsRunNothing) {
 TEST_F(DialectStatementsTest, ProcedureFailureComesThroughShowError) {
   UseDialect("SQLSERVER");
   driver_.Answers = {db::ScriptedAnswer{"procedure up_x not found", {}, {}, {}}};
+  const std::string log = LogText();
   Result value;
   std::u16string text = Failure(dc_->ExecProc(Arg(u"up_x"), Arg(u"1"), &value));
   EXPECT_EQ(text, u"错误提示:存储过程执行失败!\n\r(procedure up_x not found)");
+  EXPECT_EQ(LogText(), log) << "ExecProc logs nothing";
 }
 
 // A driver message that carries the password or the connection string reaches no error text
@@ -112,8 +114,7 @@ TEST_F(DialectStatementsTest, ProcedureFailureComesThroughShowError) {
 TEST_F(DialectStatementsTest, SecretsNeverReachTheErrorTextOrTheLog) {
   const std::string password = "Pw-9f3k!x";
   UseDialect("SQLSERVER", "Password=" + ScrambledBase64Encode(password, 0x5A) + "\n");
-  const std::string connectionString =
-      "Provider=Recording;Data Source=rec;Password=" + password;
+  const std::string connectionString = "Provider=Recording;Data Source=rec;Password=" + password;
   driver_.Answers = {
       db::ScriptedAnswer{"login failed for " + password + " in " + connectionString, {}, {}, {}}};
   OwnedVariant v;

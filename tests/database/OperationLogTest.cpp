@@ -56,7 +56,8 @@ TEST_F(OperationLogTest, LineKinds) {
   EXPECT_EQ(orlekin::FailureLine(t, u"2", u"select 1\nfrom x"),
             u"2024-02-29 07:05:09||001||用户甲连接2 失败操作 || select 1\nfrom x");
   orlekin::SharedState().UserName = u"%s%n";
-  EXPECT_EQ(orlekin::FailureLine(t, u"", u"%d"), u"2024-02-29 07:05:09||001||%s%n连接 失败操作 || %d");
+  EXPECT_EQ(orlekin::FailureLine(t, u"", u"%d"),
+            u"2024-02-29 07:05:09||001||%s%n连接 失败操作 || %d");
 }
 
 TEST_F(OperationLogTest, CreatesTheDirectoryAndAppendsInTheCodePage) {

@@ -46,14 +46,23 @@ TEST_F(PageRecordTest, PagesOfTwentyFiveRows) {
     LONG page, size;
     const char* expected;
   } cases[] = {
-      {1, 10, "1..10"},        {3, 10, "21..25"},       {4, 10, "empty string"},
-      {0, 10, "1..10"},        {-3, 10, "1..10"},       {7, 0, "1..25"},
-      {-1, 0, "1..25"},        {1, -5, "no rows"},      {2, -5, "no rows"},
-      {0, -5, "no rows"},      {-9, -5, "empty string"}, {26, 1, "empty string"},
+      {1, 10, "1..10"},
+      {3, 10, "21..25"},
+      {4, 10, "empty string"},
+      {0, 10, "1..10"},
+      {-3, 10, "1..10"},
+      {7, 0, "1..25"},
+      {-1, 0, "1..25"},
+      {1, -5, "no rows"},
+      {2, -5, "no rows"},
+      {0, -5, "no rows"},
+      {-9, -5, "empty string"},
+      {26, 1, "empty string"},
       {25, 1, "25..25"},
       // (CurrPage - 1) * PageSize wraps in 32 bits: 65537 * 65536 is 65536, past the rows;
       // 2^31 * 2 wraps to 0, the first page.
-      {65538, 65536, "empty string"}, {INT_MIN + 1, 2, "1..2"},
+      {65538, 65536, "empty string"},
+      {INT_MIN + 1, 2, "1..2"},
       {1, INT_MAX, "1..25"},
   };
   for (const Case& c : cases)

@@ -119,6 +119,22 @@ TEST_F(PostgresMembersTest, ConnectionsCloseAndReopenAsTheRulesSay) {
   UseServer();
 }
 
+// The server restarts under a kept connection: the next statement fails clearly (or already
+// reconnects), the one after works again.
+TEST_F(PostgresMembersTest, StatementsAfterAServerRestart) {
+  SetKeep(true);
+  const std::string before = BackendPid();
+  Server().Restart();
+  OwnedVariant v;
+  HRESULT hr = dc_->OpenSQL(Arg(u"select 1 as one"), Arg(u"1"), &v.v);
+  if (FAILED(hr)) {
+    EXPECT_EQ(LastErrorDescription().rfind(u"错误提示:打开数据集错误!\n\r(", 0), 0u)
+        << ToAnsi(LastErrorDescription(), CP_UTF8);
+  }
+  EXPECT_NE(BackendPid(), before);
+  SetKeep(false);
+}
+
 TEST_F(PostgresMembersTest, TransactionsOnTheServer) {
   Exec(u"drop table if exists tx");
   Exec(u"create table tx(n integer)");
@@ -149,12 +165,14 @@ TEST_F(PostgresMembersTest, SetBlobOfFiveMebibytesIntoBytea) {
 }
 
 TEST_F(PostgresMembersTest, ExecProcReadsTheInOutValueOfARealProcedure) {
-  Exec(u"create or replace procedure up_getno(inout no varchar, kind varchar) language plpgsql "
-       u"as 'begin no := kind || ''-0042''; end'");
+  Exec(
+      u"create or replace procedure up_getno(inout no varchar, kind varchar) language plpgsql "
+      u"as 'begin no := kind || ''-0042''; end'");
   Exec(u"drop table if exists calls");
   Exec(u"create table calls(s text)");
-  Exec(u"create or replace procedure up_log(s text) language sql "
-       u"as 'insert into calls values (s)'");
+  Exec(
+      u"create or replace procedure up_log(s text) language sql "
+      u"as 'insert into calls values (s)'");
   Result value;
   ASSERT_EQ(dc_->ExecProc(Arg(u"up_getno(:no,'A')"), Arg(u"1"), &value), S_OK)
       << ToAnsi(LastErrorDescription(), CP_UTF8);

@@ -113,7 +113,8 @@ TEST_F(SqliteMembersTest, Transactions) {
 TEST_F(SqliteMembersTest, FailedStatementIsLoggedAndReportedThroughShowError) {
   fs::remove(TodaysLog());
   OwnedVariant value;
-  std::u16string text = Failure(dc_->OpenSQL(Arg(u"select * from missing_table"), Arg(u"1"), &value.v));
+  std::u16string text =
+      Failure(dc_->OpenSQL(Arg(u"select * from missing_table"), Arg(u"1"), &value.v));
   EXPECT_EQ(value.v.vt, VT_EMPTY);
   EXPECT_EQ(text.rfind(u"错误提示:打开数据集错误!\n\r(", 0), 0u) << ToAnsi(text, CP_UTF8);
   EXPECT_NE(text.find(u"missing_table"), std::u16string::npos);
@@ -123,7 +124,8 @@ TEST_F(SqliteMembersTest, FailedStatementIsLoggedAndReportedThroughShowError) {
   EXPECT_EQ(text.rfind(u"错误提示:数据操作失败!\n\r(", 0), 0u) << ToAnsi(text, CP_UTF8);
 
   const std::string log = ReadFile(TodaysLog());
-  const std::string open = ToAnsi(u"||001||用户甲连接1 失败操作 || select * from missing_table\r\n");
+  const std::string open =
+      ToAnsi(u"||001||用户甲连接1 失败操作 || select * from missing_table\r\n");
   const std::string exec =
       ToAnsi(u"||001||用户甲连接1 失败操作 || insert into missing_table values(1)\r\n");
   ASSERT_NE(log.find(open), std::string::npos) << log;
@@ -136,8 +138,10 @@ TEST_F(SqliteMembersTest, FailedStatementIsLoggedAndReportedThroughShowError) {
 
 TEST_F(SqliteMembersTest, PagesOfAQueryResult) {
   Exec(u"create table t(n integer, s varchar(50))");
-  Exec(u"with recursive c(i) as (select 1 union all select i + 1 from c where i < 25) "
-       u"insert into t select i, substr('" + std::u16string(50, u'x') + u"', 1, 50) from c");
+  Exec(
+      u"with recursive c(i) as (select 1 union all select i + 1 from c where i < 25) "
+      u"insert into t select i, substr('" +
+      std::u16string(50, u'x') + u"', 1, 50) from c");
   OwnedVariant all;
   ASSERT_EQ(dc_->OpenSQL(Arg(u"select n, s from t order by n"), Arg(u"1"), &all.v), S_OK);
   OwnedVariant page;
@@ -148,7 +152,8 @@ TEST_F(SqliteMembersTest, PagesOfAQueryResult) {
   EXPECT_EQ(rows[5][0], "25");
   EXPECT_EQ(rows[5][1], std::string(50, 'x'));
   orlekin::PacketView view(orlekin::PacketBytes(page.v));
-  EXPECT_EQ(view.Fields()[1].Size, orlekin::PacketView(orlekin::PacketBytes(all.v)).Fields()[1].Size);
+  EXPECT_EQ(view.Fields()[1].Size,
+            orlekin::PacketView(orlekin::PacketBytes(all.v)).Fields()[1].Size);
 }
 
 TEST_F(SqliteMembersTest, SetBlobStoresTheFileInTheFirstMatchingRowOrANewOne) {
@@ -173,10 +178,12 @@ TEST_F(SqliteMembersTest, SetBlobStoresTheFileInTheFirstMatchingRowOrANewOne) {
   EXPECT_EQ(rows[1][0], "\\N");
   EXPECT_EQ(rows[1][2], bytes);
 
+  const std::string log = LogText();
   std::u16string text = Failure(
       dc_->SetBlob(Arg(u"/no/such/file"), Arg(u"data"), Arg(u"files"), Arg(u"id = 1"), Arg(u"1")));
   EXPECT_EQ(text.rfind(u"错误提示:上传文件错误！\n\r(", 0), 0u) << ToAnsi(text, CP_UTF8);
   EXPECT_NE(text.find(u"/no/such/file"), std::u16string::npos);
+  EXPECT_EQ(LogText(), log) << "SetBlob logs nothing";
 }
 
 TEST_F(SqliteMembersTest, SetConKeepConConvertsByVariantRules) {
