@@ -70,12 +70,11 @@ TEST_F(Dispatch, DispidsBelongToTheirInterface) {
   EXPECT_EQ(IdOf(fs_, u"TitleHint"), 201);
   EXPECT_EQ(IdOf(dc_, u"OpenSQL"), 201);
   EXPECT_EQ(IdOf(cs_, u"Show"), 201);
-  // DISPID 201 with no arguments: Show takes none and is reached; TitleHint and OpenSQL want more.
+  // DISPID 201 with no arguments: Show takes none and is reached (without Init it shows nothing
+  // and succeeds); TitleHint and OpenSQL want more.
   EXPECT_EQ(Invoke(fs_, 201, DISPATCH_METHOD, {}).hr, DISP_E_BADPARAMCOUNT);
   EXPECT_EQ(Invoke(dc_, 201, DISPATCH_METHOD, {u"x"}).hr, DISP_E_BADPARAMCOUNT);
-  Outcome show = Invoke(cs_, 201, DISPATCH_METHOD, {});
-  EXPECT_EQ(show.hr, DISP_E_EXCEPTION);
-  EXPECT_EQ(show.description, u"not implemented: Show");
+  EXPECT_EQ(Invoke(cs_, 201, DISPATCH_METHOD, {}).hr, S_OK);
   // OpenSQL is reached: it opens the main connection, which has no settings here.
   Outcome open = Invoke(dc_, 201, DISPATCH_METHOD, {u"select 1", u"1"});
   EXPECT_EQ(open.hr, DISP_E_EXCEPTION);

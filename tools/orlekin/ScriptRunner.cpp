@@ -5,6 +5,7 @@
 #include "orlekin/DataSet.h"
 #include "orlekin/TextApi.h"
 #include "tools/orlekin/HeadlessBoxes.h"
+#include "tools/orlekin/PopupKeys.h"
 
 namespace orlekin::host {
 namespace {
@@ -50,6 +51,7 @@ const ScriptRunner::Command ScriptRunner::kCommands[] = {
     {"keep", 3, SIZE_MAX, &ScriptRunner::KeepCommand},
     {"dump", 1, 1, &ScriptRunner::Dump},
     {"answer", 1, 1, &ScriptRunner::Answer},
+    {"keys", 1, SIZE_MAX, &ScriptRunner::Keys},
 };
 
 std::u16string FormatResult(const VARIANT& value) {
@@ -234,6 +236,25 @@ void ScriptRunner::Answer(const Tokens& args) {
   std::string word = Utf8(args[0].text);
   if (word != "yes" && word != "no" && word != "ok") throw SyntaxError("answer yes, no or ok");
   QueueAnswer(word);
+  EmitUtf8("ok");
+}
+
+}  // namespace orlekin::host
+
+namespace orlekin::host {
+
+// Every token is checked before any input is queued, so a wrong one queues nothing.
+void ScriptRunner::Keys(const Tokens& args) {
+  std::vector<PopupInput> input;
+  for (const Token& token : args) {
+    RequireBare(token, "a key");
+    try {
+      for (const PopupInput& i : PopupInputOfToken(Utf8(token.text))) input.push_back(i);
+    } catch (const std::invalid_argument& e) {
+      throw SyntaxError(e.what());
+    }
+  }
+  QueuePopupInput(input);
   EmitUtf8("ok");
 }
 
