@@ -33,6 +33,9 @@ BSTR AllocBstr(std::u16string_view s);
 template <class F>
 HRESULT Boundary(F&& body) {
   try {
+    // Every member converts text through the ANSI code page: an unusable setting fails it here,
+    // with a message naming the setting.
+    AnsiCodePage();
     body();
     return S_OK;
   } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #include "funcstorage/UFuncStorage.h"
 #include "orlekin/Files.h"
 #include "orlekin/HelpApi.h"
+#include "orlekin/Settings.h"
 #include "orlekin/WindowApi.h"
 #include "shared/UGVariable.h"
 
@@ -69,6 +70,8 @@ HRESULT TFuncStorage::OpenHelp(BSTR HelpFile, BSTR Topic) {
   return Boundary([&] {
     const std::string file = Ansi(HelpFile);
     if (!FileExists(file)) return;
+    if (GetSetting(Setting::HelpViewer).find_first_not_of(" \t") == std::string::npos)
+      RefuseSetting(Setting::HelpViewer);
     const std::string topic = Ansi(Topic);
     if (IsBlank(topic)) {
       ShellExecuteA(GetActiveWindow(), "open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "automation/Boundary.h"
+#include "funcstorage/IniRead.h"
 #include "funcstorage/LogWriter.h"
 #include "funcstorage/UFuncStorage.h"
 #include "orlekin/Files.h"
@@ -26,20 +27,14 @@ std::string PlatformMessage(DWORD code) {
       return "Access is denied.";
     case ERROR_INVALID_PARAMETER:
       return "The parameter is incorrect.";
+    case ERROR_BADDB:
+      return "The configuration registry database is corrupt.";
+    case ERROR_REGISTRY_IO_FAILED:
+      return "An I/O operation initiated by the registry failed unrecoverably. The registry could "
+             "not read in, or write out, or flush, one of the files that contain the system's "
+             "image of the registry.";
     default:
       return "System error " + std::to_string(code) + ".";
-  }
-}
-
-std::string ReadIniString(const std::string& file, const std::string& section,
-                          const std::string& key) {
-  std::string buffer(256, '\0');
-  for (;;) {
-    DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), "", buffer.data(),
-                                       static_cast<DWORD>(buffer.size()), file.c_str());
-    // A value that filled the buffer may have been cut: read again with more room.
-    if (n + 1 < buffer.size()) return buffer.c_str();
-    buffer.assign(buffer.size() * 4, '\0');
   }
 }
 
@@ -54,7 +49,23 @@ std::string InputSetting(const char16_t* key) {
   return ReadIniString(HostDir() + kSetupFileName, ToAnsi(SharedState().UserID), ToAnsi(key));
 }
 
-std::string CompanyKey(BSTR Section) { return "SoftWare\\Halvorn\\" + Ansi(Section); }
+// A registry call's failure: the platform's text, and what the store adds to it.
+std::runtime_error RegistryError(const std::string& what, const std::string& ansiName, LONG rc) {
+  std::string text =
+      what + " \"" + ToAnsi(FromAnsi(ansiName), CP_UTF8) + "\": " + PlatformMessage(rc);
+  std::string detail = RegistryFailureText();
+  return std::runtime_error(detail.empty() ? text : text + " (" + detail + ")");
+}
+
+// A NUL would end the name early and so name another key or value.
+std::string RegistryName(BSTR name) {
+  std::string ansi = Ansi(name);
+  if (ansi.find('\0') != std::string::npos)
+    throw std::runtime_error("a registry name cannot hold a NUL character");
+  return ansi;
+}
+
+std::string CompanyKey(BSTR Section) { return "SoftWare\\Halvorn\\" + RegistryName(Section); }
 
 class OpenKey {
  public:
@@ -84,8 +95,7 @@ std::string ReadRegistryText(HKEY key, const std::string& name) {
     if (rc == ERROR_MORE_DATA) rc = ERROR_SUCCESS;
   }
   if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
-    throw std::runtime_error("cannot read the registry value \"" + name +
-                             "\": " + PlatformMessage(rc));
+    throw RegistryError("cannot read the registry value", name, rc);
   return {};
 }
 
@@ -111,29 +121,30 @@ HRESULT TFuncStorage::get_GetSRM(BSTR* Value) {
 HRESULT TFuncStorage::get_RegInfo(BSTR Section, BSTR Ident, BSTR* Value) {
   return Boundary(Value, [&] {
     OpenKey key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, CompanyKey(Section).c_str(), 0, KEY_READ, key.Out()) !=
-        ERROR_SUCCESS)
-      return std::u16string();
-    return FromAnsi(ReadRegistryText(key.Get(), Ansi(Ident)));
+    const std::string path = CompanyKey(Section), name = RegistryName(Ident);
+    LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.Out());
+    if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_ACCESS_DENIED) return std::u16string();
+    if (rc != ERROR_SUCCESS) throw RegistryError("cannot open the registry key", path, rc);
+    return FromAnsi(ReadRegistryText(key.Get(), name));
   });
 }
 
 // Without the right to write below the company key the value is silently not stored: on
 // Windows the key then fails to open for writing, here the store refuses the write itself.
+// Every other failure (a damaged store, a refused name, a failed write) is reported.
 HRESULT TFuncStorage::put_RegInfo(BSTR Section, BSTR Ident, BSTR value) {
   return Boundary([&] {
     OpenKey key;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, CompanyKey(Section).c_str(), 0, nullptr,
-                        REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, key.Out(),
-                        nullptr) != ERROR_SUCCESS)
-      return;
-    const std::string name = Ansi(Ident), text = Ansi(value);
-    LONG rc = RegSetValueExA(key.Get(), name.c_str(), 0, REG_SZ,
-                             reinterpret_cast<const BYTE*>(text.c_str()),
-                             static_cast<DWORD>(text.size() + 1));
+    const std::string path = CompanyKey(Section), name = RegistryName(Ident), text = Ansi(value);
+    LONG rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_WRITE, nullptr, key.Out(), nullptr);
+    if (rc == ERROR_ACCESS_DENIED) return;
+    if (rc != ERROR_SUCCESS) throw RegistryError("cannot open the registry key", path, rc);
+    rc = RegSetValueExA(key.Get(), name.c_str(), 0, REG_SZ,
+                        reinterpret_cast<const BYTE*>(text.c_str()),
+                        static_cast<DWORD>(text.size() + 1));
     if (rc != ERROR_SUCCESS && rc != ERROR_ACCESS_DENIED)
-      throw std::runtime_error("cannot set the registry value \"" + name +
-                               "\": " + PlatformMessage(rc));
+      throw RegistryError("cannot set the registry value", name, rc);
   });
 }
 

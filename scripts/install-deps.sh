@@ -6,7 +6,8 @@ set -eu
 packages="cmake ninja-build g++ clang libclang-rt-14-dev binutils pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
   python3 unicode-data rime-data-wubi dpkg-dev
-  libfltk1.3-dev libfontconfig-dev xvfb xauth xdotool fonts-wqy-microhei
+  libfltk1.3-dev libfontconfig-dev xvfb xauth xdotool fonts-wqy-microhei imagemagick
+  libsqlite3-dev unixodbc unixodbc-dev odbc-postgresql libsqliteodbc postgresql-15 libpq-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine"
 missing=""
 for p in $packages; do
@@ -23,5 +24,11 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo="sudo"
 fi
 echo "installing:$missing"
+# The tests start their own PostgreSQL server; the package must not create and start a system one.
+if [ ! -f /etc/postgresql-common/createcluster.conf ] ||
+   ! grep -q '^create_main_cluster = false' /etc/postgresql-common/createcluster.conf; then
+  $sudo mkdir -p /etc/postgresql-common
+  echo 'create_main_cluster = false' | $sudo tee -a /etc/postgresql-common/createcluster.conf > /dev/null
+fi
 $sudo apt-get update -q
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends $missing

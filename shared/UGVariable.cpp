@@ -60,6 +60,31 @@ void InitSharedState() {
   state.HostDir = ComputeHostDir();
 }
 
+TSearchSettings& SearchSettings() {
+  static TSearchSettings settings;
+  return settings;
+}
+
+void ResetSearchSettings() {
+  TSearchSettings& s = SearchSettings();
+  const LONG matchMode = s.MatchMode;
+  s = TSearchSettings{};
+  s.FieldList = "*";
+  s.MaxRecord = 200;
+  s.CodeType = "S";
+  s.Spell = "Spell";
+  s.Wbx = "FiveStrokes";
+  s.conType = "2";
+  s.MatchMode = matchMode;
+  s.psLeft = -2;
+  s.psTop = 18;
+}
+
+std::vector<uint8_t>& ChosenRow() {
+  static std::vector<uint8_t> row;
+  return row;
+}
+
 void ReleaseSharedState() {
   TSharedState& state = SharedState();
   VariantClear(&state.RightList);

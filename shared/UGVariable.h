@@ -2,6 +2,7 @@
 // initial values when the library loads; objects own no state of their own.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ struct TSharedState {
   std::string HostDir;  // 8-bit, with a trailing '/'
   // Items "name||value" (8-bit); absent until InitialInterface.
   std::optional<std::vector<std::string>> ParamList;
+  // The code search popup exists (from CodeSearch.Init to the end of its Show); while it does,
+  // OpenSQL keeps the connection open whatever "connStyle" says.
+  bool FrmCSExists = false;
 };
 
 inline const char kSetupFileName[] = "Setup.ini";
@@ -52,5 +56,39 @@ void StorePassWord(std::u16string value);
 
 // The host directory (8-bit, trailing '/').
 const std::string& HostDir();
+
+// The code search settings that every CodeSearch object and the popup share. Text is 8-bit in
+// the ANSI code page, except CustomField, which is kept wide as given. All empty and 0 at load.
+struct TSearchSettings {
+  std::string Table;
+  std::string FieldList;
+  std::string Where;
+  std::string OrderBy;
+  LONG MaxRecord = 0;
+  std::string CodeType;
+  std::string Code;
+  std::string Spell;
+  std::string Wbx;
+  std::string Custom;
+  std::u16string CustomField;
+  std::string ShowFieldList;
+  std::string conType;
+  LONG SearchTime = 0;
+  LONG MatchMode = 0;     // 0 exact, 1 contains, 2 (or any other value) prefix
+  LONG LockCodeType = 0;  // not 0: the code type is locked
+  LONG LockSearch = 0;    // exactly 1: the code is locked
+  LONG psType = 0;        // 0: placed relative to the caret, else absolutely
+  LONG psLeft = 0;
+  LONG psTop = 0;
+  std::string SQL;  // the last statement built
+};
+
+TSearchSettings& SearchSettings();
+
+// Every setting to its value after Init; MatchMode is kept.
+void ResetSearchSettings();
+
+// The chosen record as the bytes of a one-record DataPacket; empty when nothing was chosen.
+std::vector<uint8_t>& ChosenRow();
 
 }  // namespace orlekin

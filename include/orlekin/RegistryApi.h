@@ -1,7 +1,18 @@
 /* The registry: keys with string values in one machine-wide store (a REGEDIT4 text file in the
    directory of the setting ORLEKIN_REGISTRY_DIR). Names compare without regard to ASCII case.
    Every write takes the store's lock, re-reads it and replaces the file atomically, so several
-   processes writing at once lose nothing. HKEY_CLASSES_ROOT is HKEY_LOCAL_MACHINE\Software\Classes. */
+   processes writing at once lose nothing. HKEY_CLASSES_ROOT is HKEY_LOCAL_MACHINE\Software\Classes.
+
+   Names, as on Windows: "\" separates key names in a path, so a key name cannot hold it; a value
+   name may hold "\". Brackets, quotes, "=", "@", ";" and any other byte of the code page are
+   kept as they are, in key and value names alike. A line break (CR or LF) cannot stand in the
+   store's text and is refused in both with ERROR_INVALID_PARAMETER (Windows would take it).
+
+   A store file that cannot be read as a whole is damaged: keys and values found in it are still
+   read, but every write and every lookup of something it lacks fails with ERROR_BADDB, and the
+   file is left as it is. A store that cannot be read or written for another reason than a
+   missing right gives ERROR_REGISTRY_IO_FAILED; a missing right gives ERROR_ACCESS_DENIED.
+   RegistryFailureText says which file, which line and why. */
 #pragma once
 
 #include "orlekin/WinTypes.h"
@@ -10,6 +21,9 @@
 #define HKEY_CLASSES_ROOT ((HKEY)(ULONG_PTR)0x80000000)
 #define HKEY_CURRENT_USER ((HKEY)(ULONG_PTR)0x80000001)
 #define HKEY_LOCAL_MACHINE ((HKEY)(ULONG_PTR)0x80000002)
+
+#define ERROR_BADDB 1009L
+#define ERROR_REGISTRY_IO_FAILED 1016L
 
 #define REG_NONE 0
 #define REG_SZ 1
@@ -51,4 +65,15 @@ ORLRT_API LONG RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey);
 #ifdef __cplusplus
 }
 #endif
+#endif
+
+#ifdef __cplusplus
+#include <string>
+
+namespace orlekin {
+/* Why the calling thread's last registry call failed, where the code alone does not say: the
+   store file and line of a damaged store, the file and system error of a failed read or write,
+   a refused name. Empty after a call that succeeded or failed for another reason. */
+ORLRT_API std::string RegistryFailureText();
+}  // namespace orlekin
 #endif

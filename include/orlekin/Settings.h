@@ -6,22 +6,26 @@
 
 #include "orlekin/Export.h"
 
-// X(Id, environment variable, default value)
-#define ORLEKIN_SETTINGS(X)                                                          \
-  X(HostDir, "ORLEKIN_HOST_DIR", "")                                                 \
-  X(RegistryDir, "ORLEKIN_REGISTRY_DIR", "/var/lib/orlekin/registry")                \
-  X(ProfileDir, "ORLEKIN_PROFILE_DIR", "")                                           \
-  X(CodePage, "ORLEKIN_CODEPAGE", "936")                                             \
-  X(DefaultPassWord, "ORLEKIN_DEFAULT_PASSWORD", "orlekin")                          \
-  X(CredentialXorKey, "ORLEKIN_CREDENTIAL_XOR_KEY", "0x5A")                          \
-  X(EncrypKeyText, "ORLEKIN_ENCRYP_KEY_TEXT", "Q7m#Rt2wKx9")                         \
-  X(UI, "ORLEKIN_UI", "")                                                            \
-  X(HelpViewer, "ORLEKIN_HELP_VIEWER", "xdg-open")
+// X(Id, environment variable, default value, what it accepts, whether its value is a secret)
+#define ORLEKIN_SETTINGS(X)                                                                     \
+  X(HostDir, "ORLEKIN_HOST_DIR", "", "a directory (a trailing '/' is added)", false)            \
+  X(RegistryDir, "ORLEKIN_REGISTRY_DIR", "/var/lib/orlekin/registry", "a directory", false)      \
+  X(ProfileDir, "ORLEKIN_PROFILE_DIR", "", "a directory", false)                                \
+  X(CodePage, "ORLEKIN_CODEPAGE", "936",                                                        \
+    "a code page number that iconv knows as CP<n> (936, 65001 for UTF-8, 1252, ...)", false)    \
+  X(DefaultPassWord, "ORLEKIN_DEFAULT_PASSWORD", "orlekin", "7 characters of UTF-8 text", true) \
+  X(CredentialXorKey, "ORLEKIN_CREDENTIAL_XOR_KEY", "0x5A",                                     \
+    "a byte, 0 to 255 decimal or 0x00 to 0xFF hex", true)                                       \
+  X(EncrypKeyText, "ORLEKIN_ENCRYP_KEY_TEXT", "Q7m#Rt2wKx9", "11 printable ASCII characters",   \
+    true)                                                                                       \
+  X(UI, "ORLEKIN_UI", "", "headless or fltk", false)                                            \
+  X(HelpViewer, "ORLEKIN_HELP_VIEWER", "xdg-open", "a program, with arguments after blanks",    \
+    false)
 
 namespace orlekin {
 
 enum class Setting {
-#define ORLEKIN_SETTING_ID(id, env, def) id,
+#define ORLEKIN_SETTING_ID(id, env, def, accepts, secret) id,
   ORLEKIN_SETTINGS(ORLEKIN_SETTING_ID)
 #undef ORLEKIN_SETTING_ID
 };
@@ -31,6 +35,11 @@ enum class Setting {
 ORLRT_API std::string GetSetting(Setting id);
 ORLRT_API const char* SettingName(Setting id);
 ORLRT_API const char* SettingDefault(Setting id);
+ORLRT_API const char* SettingAccepts(Setting id);
+
+// Throws std::runtime_error naming the setting, its current value (unless it is a secret) and
+// what it accepts: the failure of the call that needed a setting whose value is unusable.
+[[noreturn]] ORLRT_API void RefuseSetting(Setting id);
 
 // The setting DefaultPassWord as wide text: exactly seven characters of UTF-8. Throws
 // std::runtime_error naming the setting for any other value.

@@ -1,5 +1,6 @@
 /* Conversions between 8-bit code-page text and UTF-16, with their Windows names and signatures.
-   CP_ACP is the code page of the setting ORLEKIN_CODEPAGE (default 936, GBK with 0x80 = euro).
+   CP_ACP is the code page of the setting ORLEKIN_CODEPAGE (default 936, GBK with 0x80 = euro);
+   when that setting is unusable, conversions with CP_ACP fail (ERROR_INVALID_PARAMETER).
    A character that the target code page cannot represent becomes '?'. */
 #pragma once
 
@@ -36,5 +37,8 @@ namespace orlekin {
 // as UTF-16 and meet 8-bit text only through ToAnsi, so they follow the code page of the moment.
 ORLRT_API std::string ToAnsi(std::u16string_view wide, UINT codePage = CP_ACP);
 ORLRT_API std::u16string FromAnsi(std::string_view bytes, UINT codePage = CP_ACP);
+// The ANSI code page of the setting ORLEKIN_CODEPAGE. Throws std::runtime_error naming the
+// setting, its value and what it takes when it is no code page that converts here.
+ORLRT_API UINT AnsiCodePage();
 }  // namespace orlekin
 #endif

@@ -75,6 +75,11 @@
 #define IDTRYAGAIN 10
 #define IDCONTINUE 11
 
+typedef struct tagPOINT {
+  LONG x;
+  LONG y;
+} POINT, *LPPOINT;
+
 typedef LRESULT(WINAPI* WNDPROC)(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 typedef BOOL(WINAPI* WNDENUMPROC)(HWND hWnd, LPARAM lParam);
 
@@ -107,6 +112,23 @@ ORLRT_API BOOL WINAPI IsWindow(HWND hWnd);
 /* Calls the window procedure and returns its result. An unknown handle (0, destroyed, never
    created) is ignored: result 0, last error ERROR_INVALID_WINDOW_HANDLE. */
 ORLRT_API LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+
+/* The window with the keyboard focus, as the host sets it (0: none). SetFocus returns the
+   window that had it; a handle that is not a window leaves the focus and fails (0, last error
+   ERROR_INVALID_WINDOW_HANDLE). A destroyed window loses the focus. */
+ORLRT_API HWND WINAPI GetFocus(void);
+ORLRT_API HWND WINAPI SetFocus(HWND hWnd);
+
+/* The caret position in client coordinates of the focused window, as the host sets it. */
+ORLRT_API BOOL WINAPI SetCaretPos(int X, int Y);
+ORLRT_API BOOL WINAPI GetCaretPos(LPPOINT lpPoint);
+
+/* Where the window's client area lies on the screen, as the host sets it (our own function:
+   the windows here have no screen object). Starts at 0, 0. */
+ORLRT_API BOOL SetHostWindowOrigin(HWND hWnd, int x, int y);
+
+/* Adds the window's origin to the point; FALSE for a handle that is not a window (point kept). */
+ORLRT_API BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint);
 
 /* Only the z-order part applies: hWndInsertAfter HWND_TOPMOST makes the window topmost,
    HWND_NOTOPMOST and HWND_BOTTOM make it non-topmost, HWND_TOP keeps its state, and another

@@ -1,6 +1,8 @@
 // Registry functions over the machine-wide store file. Readers parse the file as it stands (it is
 // always complete, being replaced by rename); writers hold an exclusive lock on a lock file beside
 // it for the whole read-modify-replace, so concurrent writers in several processes lose nothing.
+// A damaged store is never replaced, and what it lacks is not reported as absent: it may have
+// been lost in the damage.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -30,12 +33,110 @@ struct OpenKey {
 std::mutex handlesMutex;
 std::set<OpenKey*> openKeys;
 
+// A failure the registry functions return as `code`, with the text that explains it.
+class RegistryFailure : public std::runtime_error {
+ public:
+  RegistryFailure(LONG code, const std::string& text) : std::runtime_error(text), code(code) {}
+  LONG code;
+};
+
+thread_local std::string lastFailureText;
+
+// Only a missing right is ERROR_ACCESS_DENIED (which RegInfo put passes over in silence); any
+// other system error is a failure of the store.
+[[noreturn]] void FailOnSystemError(int err, const std::string& what) {
+  bool noRight = err == EACCES || err == EPERM || err == EROFS;
+  throw RegistryFailure(noRight ? ERROR_ACCESS_DENIED : ERROR_REGISTRY_IO_FAILED,
+                        what + ": " + std::strerror(err));
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
 std::string StoreDir() {
   std::string dir = GetSetting(Setting::RegistryDir);
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   return dir;
 }
 std::string StoreFile() { return StoreDir() + "/registry.reg"; }
+
+[[noreturn]] void FailDamaged(const StoreDamage& damage) {
+  throw RegistryFailure(ERROR_BADDB, "the registry store \"" + StoreFile() +
+                                         "\" is damaged at line " + std::to_string(damage.line) +
+                                         ": " + damage.reason);
+}
+
+// What a store lacks is absent, unless the store is damaged and so may have lost it.
+LONG Absent(const RegistryStore& store) {
+  if (store.Damage()) FailDamaged(*store.Damage());
+  return ERROR_FILE_NOT_FOUND;
+}
+
+// The store as last read with the text it was parsed from: reading the file again is cheap, but
+// parsing it is not, and most calls find the same text as the one before.
+struct StoreSnapshot {
+  std::string file;
+  std::string text;
+  std::shared_ptr<const RegistryStore> store;
+};
+std::mutex snapshotMutex;
+StoreSnapshot snapshot;
+
+void Remember(const std::string& file, std::string text,
+              std::shared_ptr<const RegistryStore> store) {
+  std::lock_guard<std::mutex> lock(snapshotMutex);
+  snapshot = StoreSnapshot{file, std::move(text), std::move(store)};
+}
+
+std::string ReadAll(int fd, const std::string& file) {
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) FailOnSystemError(errno, "cannot read the registry store \"" + file + "\"");
+    if (n == 0) return text;
+    text.append(buf, static_cast<size_t>(n));
+  }
+}
+
+std::shared_ptr<const RegistryStore> LoadStore() {
+  const std::string file = StoreFile();
+  // Not blocking on a FIFO put in the store's place.
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.Get() < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::make_shared<const RegistryStore>();
+    FailOnSystemError(errno, "cannot open the registry store \"" + file + "\"");
+  }
+  struct stat status;
+  if (::fstat(fd.Get(), &status) != 0)
+    FailOnSystemError(errno, "cannot read the registry store \"" + file + "\"");
+  if (!S_ISREG(status.st_mode))
+    throw RegistryFailure(ERROR_REGISTRY_IO_FAILED,
+                          "the registry store \"" + file + "\" is not a regular file");
+  std::string text = ReadAll(fd.Get(), file);
+  {
+    std::lock_guard<std::mutex> lock(snapshotMutex);
+    if (snapshot.store && snapshot.file == file && snapshot.text == text) return snapshot.store;
+  }
+  auto store = std::make_shared<const RegistryStore>(RegistryStore::Parse(text));
+  Remember(file, std::move(text), store);
+  return store;
+}
 
 bool IsPredefined(HKEY h) {
   return h == HKEY_CLASSES_ROOT || h == HKEY_CURRENT_USER || h == HKEY_LOCAL_MACHINE;
@@ -44,15 +145,25 @@ bool IsPredefined(HKEY h) {
 // The full path of a handle, or nullopt for an invalid handle.
 std::optional<std::string> PathOf(HKEY h) {
   switch (reinterpret_cast<ULONG_PTR>(h)) {
-    case 0x80000000: return std::string("HKEY_LOCAL_MACHINE\\Software\\Classes");
-    case 0x80000001: return std::string("HKEY_CURRENT_USER");
-    case 0x80000002: return std::string("HKEY_LOCAL_MACHINE");
-    default: break;
+    case 0x80000000:
+      return std::string("HKEY_LOCAL_MACHINE\\Software\\Classes");
+    case 0x80000001:
+      return std::string("HKEY_CURRENT_USER");
+    case 0x80000002:
+      return std::string("HKEY_LOCAL_MACHINE");
+    default:
+      break;
   }
   std::lock_guard<std::mutex> lock(handlesMutex);
   auto* key = reinterpret_cast<OpenKey*>(h);
   if (openKeys.count(key) == 0) return std::nullopt;
   return key->path;
+}
+
+void RefuseUnstorable(std::string_view name, const char* what) {
+  if (!IsStorableName(name))
+    throw RegistryFailure(ERROR_INVALID_PARAMETER,
+                          std::string("a registry ") + what + " cannot hold a line break");
 }
 
 // Parent path joined with a relative subkey; repeated and trailing separators are dropped.
@@ -79,48 +190,64 @@ HKEY NewHandle(std::string path) {
   return reinterpret_cast<HKEY>(key);
 }
 
-RegistryStore LoadStore() {
-  std::optional<std::string> text = ReadWholeFile(StoreFile());
-  return text ? RegistryStore::Parse(*text) : RegistryStore();
-}
-
 // Creates the store's directory and its missing parents.
-bool MakeDirectories(const std::string& dir) {
+void MakeDirectories(const std::string& dir) {
   for (size_t cut = dir.find('/', 1);; cut = dir.find('/', cut + 1)) {
     std::string prefix = dir.substr(0, cut);
-    if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    if (cut == std::string::npos) return true;
+    if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST)
+      FailOnSystemError(errno, "cannot create the registry store directory \"" + prefix + "\"");
+    if (cut == std::string::npos) return;
   }
+}
+
+// Replaces the store with `store` after reading back what is to be written: the file never
+// holds text the reader would not give back as it is.
+void Save(const std::string& file, RegistryStore store) {
+  std::string text = store.Serialize();
+  auto written = std::make_shared<const RegistryStore>(RegistryStore::Parse(text));
+  if (written->Damage() || !(*written == store))
+    throw RegistryFailure(ERROR_BADDB, "the registry store \"" + file +
+                                           "\" was not changed: its new text would not read back");
+  try {
+    ReplaceFileAtomically(file, text);
+  } catch (const std::runtime_error& e) {
+    throw RegistryFailure(ERROR_REGISTRY_IO_FAILED, e.what());
+  }
+  Remember(file, std::move(text), std::move(written));
 }
 
 // Runs `change` on the store under the writer lock and saves the result when it returns true.
 LONG Modify(const std::function<LONG(RegistryStore&, bool* changed)>& change) {
-  std::string dir = StoreDir();
-  if (!MakeDirectories(dir)) return ERROR_ACCESS_DENIED;
-  if (::access(dir.c_str(), W_OK) != 0) return ERROR_ACCESS_DENIED;
+  const std::string dir = StoreDir(), file = StoreFile();
+  MakeDirectories(dir);
+  if (::access(dir.c_str(), W_OK) != 0)
+    FailOnSystemError(errno, "cannot write in the registry store directory \"" + dir + "\"");
+  if (::access(file.c_str(), W_OK) != 0 && errno != ENOENT)
+    FailOnSystemError(errno, "cannot write the registry store \"" + file + "\"");
   std::string lockPath = dir + "/registry.lock";
-  int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return ERROR_ACCESS_DENIED;
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  FileDescriptor lockFd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  if (lockFd.Get() < 0)
+    FailOnSystemError(errno, "cannot open the registry lock \"" + lockPath + "\"");
+  while (::flock(lockFd.Get(), LOCK_EX) != 0 && errno == EINTR) {
   }
-  LONG result;
-  try {
-    RegistryStore store = LoadStore();
-    bool changed = false;
-    result = change(store, &changed);
-    if (result == ERROR_SUCCESS && changed) ReplaceFileAtomically(StoreFile(), store.Serialize());
-  } catch (const std::exception&) {
-    result = ERROR_ACCESS_DENIED;
-  }
-  ::flock(fd, LOCK_UN);
-  ::close(fd);
+  // Closing the descriptor releases the lock.
+  std::shared_ptr<const RegistryStore> current = LoadStore();
+  if (current->Damage()) FailDamaged(*current->Damage());
+  RegistryStore store = *current;
+  bool changed = false;
+  LONG result = change(store, &changed);
+  if (result == ERROR_SUCCESS && changed) Save(file, std::move(store));
   return result;
 }
 
 template <class F>
 LONG Guarded(F&& body) {
+  lastFailureText.clear();
   try {
     return body();
+  } catch (const RegistryFailure& e) {
+    lastFailureText = e.what();
+    return e.code;
   } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;
   } catch (const std::exception&) {
@@ -129,6 +256,9 @@ LONG Guarded(F&& body) {
 }
 
 }  // namespace
+
+std::string RegistryFailureText() { return lastFailureText; }
+
 }  // namespace orlekin
 
 using namespace orlekin;
@@ -142,9 +272,9 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM, vo
     *phkResult = nullptr;
     std::optional<std::string> base = PathOf(hKey);
     if (!base) return ERROR_INVALID_HANDLE;
+    RefuseUnstorable(lpSubKey ? lpSubKey : "", "key name");
     std::string path = Join(*base, lpSubKey);
-    RegistryStore current = LoadStore();
-    bool exists = current.Find(path) != nullptr;
+    bool exists = LoadStore()->Find(path) != nullptr;
     if (!exists) {
       LONG r = Modify([&](RegistryStore& store, bool* changed) {
         *changed = store.Create(path);
@@ -167,8 +297,8 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM, HKEY* phkResult) {
     std::string path = Join(*base, lpSubKey);
     // The predefined roots always exist, also in an empty store.
     if (path != *base || !IsPredefined(hKey)) {
-      RegistryStore store = LoadStore();
-      if (!store.Find(path)) return ERROR_FILE_NOT_FOUND;
+      std::shared_ptr<const RegistryStore> store = LoadStore();
+      if (!store->Find(path)) return Absent(*store);
     }
     *phkResult = NewHandle(path);
     return ERROR_SUCCESS;
@@ -194,6 +324,7 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
     if (cbData && !lpData) return ERROR_INVALID_PARAMETER;
     RegistryValue value;
     value.name = lpValueName ? lpValueName : "";
+    RefuseUnstorable(value.name, "value name");
     value.type = dwType;
     value.data.assign(reinterpret_cast<const char*>(lpData), cbData);
     if (dwType == REG_SZ || dwType == REG_EXPAND_SZ) {
@@ -221,10 +352,10 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LP
     std::optional<std::string> path = PathOf(hKey);
     if (!path) return ERROR_INVALID_HANDLE;
     if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
-    RegistryStore store = LoadStore();
-    RegistryKey* key = store.Find(*path);
-    RegistryValue* value = key ? key->Find(lpValueName ? lpValueName : "") : nullptr;
-    if (!value) return ERROR_FILE_NOT_FOUND;
+    std::shared_ptr<const RegistryStore> store = LoadStore();
+    const RegistryKey* key = store->Find(*path);
+    const RegistryValue* value = key ? key->Find(lpValueName ? lpValueName : "") : nullptr;
+    if (!value) return Absent(*store);
     std::string data = value->data;
     if (value->type == REG_SZ || value->type == REG_EXPAND_SZ) data.push_back('\0');
     if (lpType) *lpType = value->type;

@@ -1,5 +1,6 @@
 #include "platform/registry/RegistryStore.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -16,19 +17,37 @@ bool IsBelow(std::string_view path, std::string_view parent) {
          EqualsIgnoreCase(path.substr(0, parent.size()), parent);
 }
 
-std::string Quote(std::string_view s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out.push_back('\\');
-    out.push_back(c);
+// The store is parsed on most calls: its loops go by memchr rather than by character.
+size_t FindQuoteOrBackslash(std::string_view s, size_t from) {
+  const char* begin = s.data() + from;
+  size_t rest = s.size() - from;
+  auto* quote = static_cast<const char*>(std::memchr(begin, '"', rest));
+  auto* slash = static_cast<const char*>(std::memchr(begin, '\\', quote ? quote - begin : rest));
+  const char* first = slash ? slash : quote;
+  return first ? static_cast<size_t>(first - s.data()) : std::string_view::npos;
+}
+
+void AppendQuoted(std::string& out, std::string_view s) {
+  out.push_back('"');
+  for (size_t start = 0;;) {
+    size_t special = FindQuoteOrBackslash(s, start);
+    if (special == std::string_view::npos) {
+      out.append(s.data() + start, s.size() - start);
+      break;
+    }
+    out.append(s.data() + start, special - start);
+    out.push_back('\\');
+    out.push_back(s[special]);
+    start = special + 1;
   }
-  return out + "\"";
+  out.push_back('"');
 }
 
 bool NeedsHex(const RegistryValue& v) {
   if (v.type != REG_SZ) return v.type != REG_DWORD || v.data.size() != 4;
-  for (unsigned char c : v.data)
-    if (c < 0x20) return true;
+  const auto* p = reinterpret_cast<const unsigned char*>(v.data.data());
+  for (const auto* end = p + v.data.size(); p < end; ++p)
+    if (*p < 0x20) return true;
   return false;
 }
 
@@ -43,36 +62,151 @@ std::string HexBytes(std::string_view data) {
   return out;
 }
 
-[[noreturn]] void Malformed(size_t line) {
-  throw std::runtime_error("registry store: malformed line " + std::to_string(line));
+// A line that cannot be read; the parse records it and goes on with the next line.
+struct LineError {
+  const char* reason;
+};
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// 1 to 8 hex digits, nothing else.
+DWORD ParseHexNumber(std::string_view s, const char* reason) {
+  if (s.empty() || s.size() > 8) throw LineError{reason};
+  DWORD v = 0;
+  for (char c : s) {
+    int d = HexDigit(c);
+    if (d < 0) throw LineError{reason};
+    v = v << 4 | static_cast<DWORD>(d);
+  }
+  return v;
+}
+
+// Bytes as two hex digits each, separated by commas (spaces around them are allowed).
+std::string ParseHexBytes(std::string_view s) {
+  std::string out;
+  size_t i = 0;
+  auto skipSpaces = [&] {
+    while (i < s.size() && s[i] == ' ') ++i;
+  };
+  skipSpaces();
+  while (i < s.size()) {
+    int hi = i + 1 < s.size() ? HexDigit(s[i]) : -1;
+    int lo = hi >= 0 ? HexDigit(s[i + 1]) : -1;
+    if (lo < 0) throw LineError{"bytes that are not pairs of hex digits"};
+    out.push_back(static_cast<char>(hi << 4 | lo));
+    i += 2;
+    skipSpaces();
+    if (i == s.size()) break;
+    if (s[i] != ',') throw LineError{"bytes that are not pairs of hex digits"};
+    ++i;
+    skipSpaces();
+  }
+  return out;
 }
 
 // Reads a quoted string starting at s[i] == '"'; advances i past the closing quote.
-std::string Unquote(std::string_view s, size_t& i, size_t line) {
+std::string Unquote(std::string_view s, size_t& i) {
   std::string out;
-  ++i;
-  while (i < s.size() && s[i] != '"') {
-    if (s[i] == '\\' && i + 1 < s.size()) ++i;
+  for (++i;;) {
+    size_t special = FindQuoteOrBackslash(s, i);
+    if (special == std::string_view::npos || (special + 1 == s.size() && s[special] == '\\'))
+      throw LineError{"a string without its closing quote"};
+    out.append(s.data() + i, special - i);
+    i = special + 1;
+    if (s[special] == '"') return out;
     out.push_back(s[i++]);
   }
-  if (i >= s.size()) Malformed(line);
-  ++i;
-  return out;
 }
 
-std::string ParseHex(std::string_view s, size_t line) {
-  std::string out;
-  size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && (s[i] == ',' || s[i] == ' ')) ++i;
-    if (i >= s.size()) break;
-    if (i + 2 > s.size()) Malformed(line);
-    unsigned v;
-    if (std::sscanf(std::string(s.substr(i, 2)).c_str(), "%2x", &v) != 1) Malformed(line);
-    out.push_back(static_cast<char>(v));
-    i += 2;
+// Case-folded, for finding repeated value names.
+size_t HashIgnoringCase(std::string_view s) {
+  size_t h = 14695981039346656037u;
+  for (const char *p = s.data(), *end = p + s.size(); p < end; ++p)
+    h = (h ^ static_cast<unsigned char>(Lower(*p))) * 1099511628211u;
+  return h;
+}
+
+// A later value of a name already seen replaces the earlier one, in the earlier one's place.
+void DropRepeatedNames(std::vector<RegistryValue>& values) {
+  if (values.size() < 2) return;
+  size_t mask = 1;
+  while (mask < values.size() * 2) mask <<= 1;
+  std::vector<size_t> slots(mask, SIZE_MAX);  // index of the first value of each name
+  size_t* table = slots.data();
+  --mask;
+  bool repeated = false;
+  std::vector<bool> dropped(values.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    for (size_t s = HashIgnoringCase(values[i].name) & mask;; s = (s + 1) & mask) {
+      if (table[s] == SIZE_MAX) {
+        table[s] = i;
+        break;
+      }
+      if (EqualsIgnoreCase(values[table[s]].name, values[i].name)) {
+        values[table[s]] = std::move(values[i]);
+        dropped[i] = repeated = true;
+        break;
+      }
+    }
   }
-  return out;
+  if (!repeated) return;
+  size_t kept = 0;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (dropped[i]) continue;
+    if (kept != i) values[kept] = std::move(values[i]);
+    ++kept;
+  }
+  values.resize(kept);
+}
+
+void CheckKeyPath(std::string_view path) {
+  for (size_t start = 0;;) {
+    size_t cut = path.find('\\', start);
+    std::string_view name = path.substr(start, cut == std::string_view::npos ? cut : cut - start);
+    if (name.empty()) throw LineError{"a key path with an empty key name"};
+    if (!IsStorableName(name)) throw LineError{"a key name with a line break"};
+    if (cut == std::string_view::npos) return;
+    start = cut + 1;
+  }
+}
+
+RegistryValue ParseValueLine(std::string_view line) {
+  RegistryValue value;
+  size_t i = 0;
+  if (line[0] == '@') i = 1;
+  else if (line[0] == '"') value.name = Unquote(line, i);
+  else throw LineError{"a line that is neither a key nor a value"};
+  if (!IsStorableName(value.name)) throw LineError{"a value name with a line break"};
+  if (i >= line.size() || line[i] != '=') throw LineError{"a value name without \"=\""};
+  std::string_view rest = line.substr(i + 1);
+  if (!rest.empty() && rest[0] == '"') {
+    size_t j = 0;
+    value.type = REG_SZ;
+    value.data = Unquote(rest, j);
+    if (j != rest.size()) throw LineError{"text after the closing quote"};
+  } else if (rest.substr(0, 6) == "dword:") {
+    DWORD d = ParseHexNumber(rest.substr(6), "a dword that is not 1 to 8 hex digits");
+    value.type = REG_DWORD;
+    value.data.assign(reinterpret_cast<const char*>(&d), 4);
+  } else if (rest.substr(0, 4) == "hex(") {
+    size_t close = rest.find("):");
+    if (close == std::string_view::npos) throw LineError{"a hex type without \"):\""};
+    value.type = ParseHexNumber(rest.substr(4, close - 4), "a value type that is not hex");
+    value.data = ParseHexBytes(rest.substr(close + 2));
+    if (value.type == REG_SZ && !value.data.empty() && value.data.back() == '\0')
+      value.data.pop_back();
+  } else if (rest.substr(0, 4) == "hex:") {
+    value.type = REG_BINARY;
+    value.data = ParseHexBytes(rest.substr(4));
+  } else {
+    throw LineError{"a value of unknown type"};
+  }
+  return value;
 }
 
 }  // namespace
@@ -80,7 +214,7 @@ std::string ParseHex(std::string_view s, size_t line) {
 bool CaseInsensitiveLess::operator()(std::string_view a, std::string_view b) const {
   size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
-    char x = Lower(a[i]), y = Lower(b[i]);
+    char x = Lower(a.data()[i]), y = Lower(b.data()[i]);
     if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
   }
   return a.size() < b.size();
@@ -89,7 +223,7 @@ bool CaseInsensitiveLess::operator()(std::string_view a, std::string_view b) con
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
+    if (Lower(a.data()[i]) != Lower(b.data()[i])) return false;
   return true;
 }
 
@@ -99,65 +233,62 @@ RegistryValue* RegistryKey::Find(std::string_view name) {
   return nullptr;
 }
 
+const RegistryValue* RegistryKey::Find(std::string_view name) const {
+  return const_cast<RegistryKey*>(this)->Find(name);
+}
+
+bool IsStorableName(std::string_view name) {
+  return !std::memchr(name.data(), '\r', name.size()) &&
+         !std::memchr(name.data(), '\n', name.size());
+}
+
 RegistryStore RegistryStore::Parse(std::string_view text) {
   RegistryStore store;
   RegistryKey* current = nullptr;
-  // Positions of the current key's values by name: a later line of the same name replaces the
-  // earlier one without a linear search per line.
-  std::map<std::string, size_t, CaseInsensitiveLess> positions;
+  // After a damaged key line, the values up to the next key line have no key they surely
+  // belong to.
+  bool keyLost = false;
+  auto readLine = [&](std::string_view line, size_t lineNo, bool cutOff) {
+    if (lineNo == 1) {
+      if (line.substr(0, 3) == "\xEF\xBB\xBF")
+        throw LineError{"a byte-order mark before the REGEDIT4 header"};
+      if (line != kHeader) throw LineError{"no REGEDIT4 header"};
+      if (cutOff) throw LineError{"the file ends inside the line"};
+      return;
+    }
+    if (cutOff) throw LineError{"the file ends inside the line"};
+    if (line.empty() || line[0] == ';') return;
+    if (line[0] == '[') {
+      current = nullptr;
+      keyLost = true;
+      if (line.back() != ']') throw LineError{"a key line without its closing bracket"};
+      std::string_view path = line.substr(1, line.size() - 2);
+      CheckKeyPath(path);
+      store.Create(path);
+      current = store.Find(path);
+      keyLost = false;
+      return;
+    }
+    if (keyLost) return;
+    if (!current) throw LineError{"a value line before the first key line"};
+    current->values.push_back(ParseValueLine(line));
+  };
   size_t lineNo = 0;
-  size_t pos = 0;
-  while (pos <= text.size()) {
+  for (size_t pos = 0; pos < text.size() || lineNo == 0;) {
     size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
+    bool cutOff = end == std::string_view::npos;
+    if (cutOff) end = text.size();
     std::string_view line = text.substr(pos, end - pos);
     pos = end + 1;
     ++lineNo;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty() || line[0] == ';' || (lineNo == 1 && line == kHeader)) continue;
-    if (line.front() == '[') {
-      if (line.back() != ']') Malformed(lineNo);
-      std::string path(line.substr(1, line.size() - 2));
-      store.Create(path);
-      current = store.Find(path);
-      positions.clear();
-      for (size_t i = 0; i < current->values.size(); ++i) positions[current->values[i].name] = i;
-      continue;
+    try {
+      readLine(line, lineNo, cutOff);
+    } catch (const LineError& e) {
+      if (!store.damage_) store.damage_ = StoreDamage{lineNo, e.reason};
     }
-    if (!current) Malformed(lineNo);
-    RegistryValue value;
-    size_t i = 0;
-    if (line[0] == '@') i = 1;
-    else if (line[0] == '"') value.name = Unquote(line, i, lineNo);
-    else Malformed(lineNo);
-    if (i >= line.size() || line[i] != '=') Malformed(lineNo);
-    std::string_view rest = line.substr(i + 1);
-    if (!rest.empty() && rest[0] == '"') {
-      size_t j = 0;
-      value.type = REG_SZ;
-      value.data = Unquote(rest, j, lineNo);
-    } else if (rest.substr(0, 6) == "dword:") {
-      unsigned long v = std::stoul(std::string(rest.substr(6)), nullptr, 16);
-      value.type = REG_DWORD;
-      uint32_t d = static_cast<uint32_t>(v);
-      value.data.assign(reinterpret_cast<const char*>(&d), 4);
-    } else if (rest.substr(0, 4) == "hex(") {
-      size_t close = rest.find("):");
-      if (close == std::string_view::npos) Malformed(lineNo);
-      value.type = static_cast<DWORD>(std::stoul(std::string(rest.substr(4, close - 4)), nullptr, 16));
-      value.data = ParseHex(rest.substr(close + 2), lineNo);
-      if (value.type == REG_SZ && !value.data.empty() && value.data.back() == '\0')
-        value.data.pop_back();
-    } else if (rest.substr(0, 4) == "hex:") {
-      value.type = REG_BINARY;
-      value.data = ParseHex(rest.substr(4), lineNo);
-    } else {
-      Malformed(lineNo);
-    }
-    auto [at, fresh] = positions.emplace(value.name, current->values.size());
-    if (fresh) current->values.push_back(std::move(value));
-    else current->values[at->second] = std::move(value);
   }
+  for (auto& [path, key] : store.keys_) DropRepeatedNames(key.values);
   return store;
 }
 
@@ -166,11 +297,12 @@ std::string RegistryStore::Serialize() const {
   for (const auto& [path, key] : keys_) {
     out += "\r\n[" + key.path + "]\r\n";
     for (const auto& v : key.values) {
-      out += v.name.empty() ? std::string("@") : Quote(v.name);
+      if (v.name.empty()) out += '@';
+      else AppendQuoted(out, v.name);
       out += '=';
       if (!NeedsHex(v)) {
         if (v.type == REG_SZ) {
-          out += Quote(v.data);
+          AppendQuoted(out, v.data);
         } else {
           uint32_t d;
           std::memcpy(&d, v.data.data(), 4);
@@ -193,6 +325,10 @@ std::string RegistryStore::Serialize() const {
 RegistryKey* RegistryStore::Find(std::string_view path) {
   auto it = keys_.find(std::string(path));
   return it == keys_.end() ? nullptr : &it->second;
+}
+
+const RegistryKey* RegistryStore::Find(std::string_view path) const {
+  return const_cast<RegistryStore*>(this)->Find(path);
 }
 
 bool RegistryStore::Create(std::string_view path) {

@@ -11,10 +11,12 @@ namespace {
 struct SettingRow {
   const char* env;
   const char* def;
+  const char* accepts;
+  bool secret;
 };
 
 constexpr SettingRow kSettings[] = {
-#define ORLEKIN_SETTING_ROW(id, env, def) {env, def},
+#define ORLEKIN_SETTING_ROW(id, env, def, accepts, secret) {env, def, accepts, secret},
     ORLEKIN_SETTINGS(ORLEKIN_SETTING_ROW)
 #undef ORLEKIN_SETTING_ROW
 };
@@ -30,6 +32,14 @@ std::string GetSetting(Setting id) {
 
 const char* SettingName(Setting id) { return Row(id).env; }
 const char* SettingDefault(Setting id) { return Row(id).def; }
+const char* SettingAccepts(Setting id) { return Row(id).accepts; }
+
+void RefuseSetting(Setting id) {
+  const SettingRow& row = Row(id);
+  std::string what = std::string("setting ") + row.env;
+  what += row.secret ? " (its value is not shown)" : "=\"" + GetSetting(id) + "\"";
+  throw std::runtime_error(what + " is not usable: it takes " + row.accepts);
+}
 
 std::u16string DefaultPassWord() {
   constexpr size_t kLength = 7;
@@ -39,10 +49,7 @@ std::u16string DefaultPassWord() {
   size_t characters = 0;
   for (char16_t unit : wide) characters += unit < 0xDC00 || unit > 0xDFFF;
   // Text that is not UTF-8 does not convert back unchanged.
-  if (characters != kLength || ToAnsi(wide, CP_UTF8) != value) {
-    throw std::runtime_error(std::string("setting ") + SettingName(Setting::DefaultPassWord) +
-                             " must be 7 characters of UTF-8 text");
-  }
+  if (characters != kLength || ToAnsi(wide, CP_UTF8) != value) RefuseSetting(Setting::DefaultPassWord);
   return wide;
 }
 

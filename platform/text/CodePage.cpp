@@ -2,6 +2,7 @@
 // '?', as the Windows functions do with their default character.
 #include <iconv.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,8 @@ std::string IconvName(UINT cp) {
 
 UINT Resolve(UINT cp) { return cp == CP_ACP ? GetACP() : cp; }
 
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
 // One iconv descriptor per code page and direction for each thread, opened on first use and
 // closed when the thread ends.
 struct ConverterCache {
@@ -42,7 +45,7 @@ iconv_t Converter(UINT cp, bool toWide) {
   if (it != cache.open.end()) return it->second;
   std::string name = IconvName(cp);
   iconv_t cd = toWide ? iconv_open("UTF-16LE", name.c_str()) : iconv_open(name.c_str(), "UTF-16LE");
-  if (cd != reinterpret_cast<iconv_t>(-1)) cache.open.emplace(key, cd);
+  if (cd != kNoConverter) cache.open.emplace(key, cd);
   return cd;
 }
 
@@ -87,7 +90,7 @@ bool ConvertAll(iconv_t cd, const char* in, size_t inLen, size_t unit, const std
 // page is unknown or iconv fails.
 bool DecodeBytes(UINT cp, const char* in, size_t len, std::u16string* out) {
   iconv_t cd = Converter(Resolve(cp), true);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
+  if (cd == kNoConverter) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
@@ -106,7 +109,7 @@ bool DecodeBytes(UINT cp, const char* in, size_t len, std::u16string* out) {
 bool EncodeUnits(UINT cp, const OLECHAR* in, size_t len, const std::string& bad, std::string* out,
                  bool* replaced) {
   iconv_t cd = Converter(Resolve(cp), false);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
+  if (cd == kNoConverter) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
@@ -136,11 +139,14 @@ int CopyOut(const T* data, size_t n, T* dest, int capacity) {
 
 extern "C" {
 
+// The setting's number; 0 for a text that is no code page number, so that conversions with
+// CP_ACP then fail instead of quietly using another code page.
 UINT GetACP(void) {
   std::string text = orlekin::GetSetting(orlekin::Setting::CodePage);
   char* end = nullptr;
   unsigned long cp = std::strtoul(text.c_str(), &end, 10);
-  if (text.empty() || *end != 0 || cp == 0 || cp > 65535) return 936;
+  if (text.empty() || *end != 0 || !std::isdigit(static_cast<unsigned char>(text[0])) || cp > 65535)
+    return 0;
   return static_cast<UINT>(cp);
 }
 
@@ -181,6 +187,13 @@ int WideCharToMultiByte(UINT CodePage, DWORD, const OLECHAR* lpWideCharStr, int 
 }  // extern "C"
 
 namespace orlekin {
+
+UINT AnsiCodePage() {
+  const UINT cp = GetACP();
+  if (cp == CP_ACP || Converter(cp, true) == kNoConverter || Converter(cp, false) == kNoConverter)
+    RefuseSetting(Setting::CodePage);
+  return cp;
+}
 
 // Each converts once; the Windows-named functions would run the conversion twice (size, then
 // text).

@@ -1,14 +1,19 @@
 #include "platform/ui/FltkUi.h"
 
 #include <FL/Fl.H>
+#include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <fontconfig/fontconfig.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "orlekin/TextApi.h"
 #include "orlekin/WindowApi.h"
 #include "platform/ui/FltkMessageBox.h"
+#include "platform/ui/FltkPopup.h"
 
 namespace orlekin {
 namespace {
@@ -58,19 +63,76 @@ class FltkUi final : public UiBackend {
 
   void ProcessPendingEvents() override { Fl::check(); }
 
+  void RunPopup(PopupModel& popup) override { RunFltkPopup(popup); }
+
+  unsigned StartTimer(unsigned ms, std::function<void()> tick) override {
+    const unsigned id = nextTimer_++;
+    auto timer = std::make_unique<Timer>(Timer{id, ms / 1000.0, std::move(tick)});
+    Fl::add_timeout(timer->seconds, &FltkUi::Tick, timer.get());
+    timers_.push_back(std::move(timer));
+    return id;
+  }
+
+  void StopTimer(unsigned id) override {
+    std::erase_if(timers_, [id](const std::unique_ptr<Timer>& t) {
+      if (t->id != id) return false;
+      Fl::remove_timeout(&FltkUi::Tick, t.get());
+      return true;
+    });
+  }
+
+  int TextWidth(const std::string& text) override {
+    fl_font(FL_HELVETICA, 12);
+    return static_cast<int>(fl_width(Utf8(text).c_str()));
+  }
+
+  ScreenSize Screen() override { return {Fl::w(), Fl::h()}; }
+
  private:
   static std::string Utf8(const std::string& ansi) { return ToAnsi(FromAnsi(ansi), CP_UTF8); }
 
+  struct Timer {
+    unsigned id;
+    double seconds;
+    std::function<void()> tick;
+  };
+
+  // Re-armed before the tick runs, since the tick may stop its own timer.
+  static void Tick(void* data) {
+    auto* timer = static_cast<Timer*>(data);
+    Fl::repeat_timeout(timer->seconds, &FltkUi::Tick, timer);
+    std::function<void()> tick = timer->tick;
+    tick();
+  }
+
+  std::vector<std::unique_ptr<Timer>> timers_;
+  unsigned nextTimer_ = 1;
   // FLTK keeps the pointers given to set_font.
   std::string regular_;
   std::string bold_;
 };
 
-}  // namespace
-
-UiBackend& FltkBackend() {
-  static FltkUi backend;
-  return backend;
+// FLTK ends the process when its display does not open, so try it with Xlib first. The result
+// is kept for the DISPLAY value it was found for.
+bool DisplayOpens() {
+  static std::string checkedDisplay;
+  static bool opens = false;
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return false;
+  if (checkedDisplay != display) {
+    checkedDisplay = display;
+    Display* connection = XOpenDisplay(display);
+    opens = connection != nullptr;
+    if (connection) XCloseDisplay(connection);
+  }
+  return opens;
 }
 
+}  // namespace
 }  // namespace orlekin
+
+extern "C" orlekin::UiBackend* OrlekinFltkBackend() {
+  if (!orlekin::DisplayOpens()) return nullptr;
+  static orlekin::FltkUi backend;
+  return &backend;
+}

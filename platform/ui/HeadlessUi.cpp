@@ -54,6 +54,65 @@ void HeadlessUi::ProcessPendingEvents() {
   }
 }
 
+void HeadlessUi::RunPopup(PopupModel& popup) {
+  constexpr int kEscape = 27;
+  while (!popup.Closed()) {
+    if (popupInputs_.empty()) {
+      popup.KeyDown(kEscape);
+      ProcessPendingEvents();
+      break;
+    }
+    const PopupInput input = popupInputs_.front();
+    popupInputs_.pop_front();
+    switch (input.kind) {
+      case PopupInput::Kind::Key:
+        popup.KeyDown(input.value);
+        break;
+      case PopupInput::Kind::DoubleClick:
+        popup.DblClick();
+        break;
+      case PopupInput::Kind::Wait:
+        AdvanceClock(static_cast<unsigned>(std::max(input.value, 0)));
+        break;
+    }
+    ProcessPendingEvents();
+  }
+  popupInputs_.clear();
+}
+
+unsigned HeadlessUi::StartTimer(unsigned ms, std::function<void()> tick) {
+  const unsigned id = nextTimer_++;
+  timers_.push_back({id, ms, clock_ + ms, std::move(tick)});
+  return id;
+}
+
+void HeadlessUi::StopTimer(unsigned id) {
+  std::erase_if(timers_, [id](const Timer& t) { return t.id == id; });
+}
+
+void HeadlessUi::AdvanceClock(unsigned ms) {
+  const unsigned long long end = clock_ + ms;
+  for (;;) {
+    auto next = std::min_element(timers_.begin(), timers_.end(),
+                                 [](const Timer& a, const Timer& b) { return a.due < b.due; });
+    if (next == timers_.end() || next->due > end) break;
+    clock_ = next->due;
+    // A zero interval would fire forever within one instant: it fires once a millisecond.
+    next->due += std::max(next->interval, 1u);
+    // The tick may start or stop timers, so it runs from a copy.
+    std::function<void()> tick = next->tick;
+    tick();
+    ProcessPendingEvents();
+  }
+  clock_ = end;
+}
+
+int HeadlessUi::TextWidth(const std::string& text) { return 6 * static_cast<int>(text.size()); }
+
+ScreenSize HeadlessUi::Screen() { return {1024, 768}; }
+
+void HeadlessUi::QueuePopupInput(PopupInput input) { popupInputs_.push_back(input); }
+
 void HeadlessUi::QueueAnswer(int id) { answers_.push_back(id); }
 
 void HeadlessUi::PostEvent(std::function<void()> event) { events_.push_back(std::move(event)); }
@@ -65,6 +124,8 @@ void HeadlessUi::Reset() {
   answers_.clear();
   events_.clear();
   observer_ = nullptr;
+  timers_.clear();
+  popupInputs_.clear();
 }
 
 HeadlessUi& HeadlessBackend() {

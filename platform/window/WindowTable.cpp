@@ -15,12 +15,15 @@ struct WindowRecord {
   bool topmost = false;
   HWND owner = nullptr;
   ULONG_PTR native = 0;
+  POINT origin{0, 0};  // of the client area on the screen
 };
 
 struct WindowTable {
   // Ordered by handle, which is the order of creation.
   std::map<uintptr_t, WindowRecord> windows;
   HWND active = nullptr;
+  HWND focus = nullptr;
+  POINT caret{0, 0};
   // Handles count up and are never reused, so a stale FrameHWND reaches no newer window. The
   // first one is far from the small numbers that callers and tests write by hand.
   uintptr_t nextHandle = 0x10000;
@@ -77,6 +80,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
   for (uintptr_t handle : doomed) {
     Table().windows.erase(handle);
     if (Key(Table().active) == handle) Table().active = nullptr;
+    if (Key(Table().focus) == handle) Table().focus = nullptr;
   }
   return TRUE;
 }
@@ -172,6 +176,48 @@ BOOL SetHostWindowNative(HWND hWnd, ULONG_PTR nativeWindow) {
 ULONG_PTR GetHostWindowNative(HWND hWnd) {
   const WindowRecord* window = Find(hWnd);
   return window ? window->native : 0;
+}
+
+HWND WINAPI GetFocus(void) { return Table().focus; }
+
+HWND WINAPI SetFocus(HWND hWnd) {
+  if (hWnd && !Known(hWnd)) return nullptr;
+  const HWND previous = Table().focus;
+  Table().focus = hWnd;
+  return previous;
+}
+
+BOOL WINAPI SetCaretPos(int X, int Y) {
+  Table().caret = POINT{X, Y};
+  return TRUE;
+}
+
+BOOL WINAPI GetCaretPos(LPPOINT lpPoint) {
+  if (!lpPoint) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *lpPoint = Table().caret;
+  return TRUE;
+}
+
+BOOL SetHostWindowOrigin(HWND hWnd, int x, int y) {
+  WindowRecord* window = Known(hWnd);
+  if (!window) return FALSE;
+  window->origin = POINT{x, y};
+  return TRUE;
+}
+
+BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
+  WindowRecord* window = Known(hWnd);
+  if (!window) return FALSE;
+  if (!lpPoint) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  lpPoint->x += window->origin.x;
+  lpPoint->y += window->origin.y;
+  return TRUE;
 }
 
 }  // extern "C"

@@ -70,14 +70,15 @@ TEST_F(Dispatch, DispidsBelongToTheirInterface) {
   EXPECT_EQ(IdOf(fs_, u"TitleHint"), 201);
   EXPECT_EQ(IdOf(dc_, u"OpenSQL"), 201);
   EXPECT_EQ(IdOf(cs_, u"Show"), 201);
-  // DISPID 201 with no arguments: Show takes none and is reached; TitleHint and OpenSQL want more.
+  // DISPID 201 with no arguments: Show takes none and is reached (without Init it shows nothing
+  // and succeeds); TitleHint and OpenSQL want more.
   EXPECT_EQ(Invoke(fs_, 201, DISPATCH_METHOD, {}).hr, DISP_E_BADPARAMCOUNT);
   EXPECT_EQ(Invoke(dc_, 201, DISPATCH_METHOD, {u"x"}).hr, DISP_E_BADPARAMCOUNT);
-  Outcome show = Invoke(cs_, 201, DISPATCH_METHOD, {});
-  EXPECT_EQ(show.hr, DISP_E_EXCEPTION);
-  EXPECT_EQ(show.description, u"not implemented: Show");
+  EXPECT_EQ(Invoke(cs_, 201, DISPATCH_METHOD, {}).hr, S_OK);
+  // OpenSQL is reached: it opens the main connection, which has no settings here.
   Outcome open = Invoke(dc_, 201, DISPATCH_METHOD, {u"select 1", u"1"});
-  EXPECT_EQ(open.description, u"not implemented: OpenSQL");
+  EXPECT_EQ(open.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(open.description.rfind(u"MainCon", 0), 0u);
 }
 
 TEST_F(Dispatch, NamesMatchWithoutRegardToCase) {
@@ -231,11 +232,13 @@ TEST_F(Dispatch, AFailingMemberReportsItsMessageAndTheObjectStaysUsable) {
   EXPECT_EQ(fs_->get_UserID(&user), S_OK);
   EXPECT_FALSE(user.Text().empty());
 
-  VARIANT packet;
-  packet.vt = VT_I4;
-  EXPECT_EQ(dc_->OpenSQL(name, name, &packet), E_NOTIMPL);
-  EXPECT_EQ(packet.vt, VT_EMPTY);
-  EXPECT_EQ(LastErrorDescription(), u"not implemented: OpenSQL");
+  VARIANT input, page;
+  input.vt = VT_I4;
+  input.lVal = 1;
+  page.vt = VT_I4;
+  EXPECT_EQ(dc_->PageRecord(input, 1, 10, &page), E_FAIL);
+  EXPECT_EQ(page.vt, VT_EMPTY);
+  EXPECT_EQ(LastErrorDescription().rfind(u"not a DataPacket", 0), 0u);
 }
 
 TEST_F(Dispatch, RightListKeepsADeepCopyOfAnArray) {

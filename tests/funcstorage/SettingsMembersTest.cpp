@@ -8,6 +8,7 @@
 #include <string>
 
 #include "orlekin/RegistryApi.h"
+#include "orlekin/TextApi.h"
 #include "tests/funcstorage/FuncStorageObject.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/Unprivileged.h"
@@ -131,10 +132,64 @@ TEST_F(SettingsMembersTest, RegInfoCreatesTheCompanyKeyPath) {
 }
 
 TEST_F(SettingsMembersTest, RegInfoWithoutWriteRightIsSilent) {
-  // Not writable even for root.
-  setenv("ORLEKIN_REGISTRY_DIR", "/proc/self/orlekin-registry", 1);
-  EXPECT_EQ(fs_->put_RegInfo(Arg(u"Client"), Arg(u"A"), Arg(u"1")), S_OK);
-  EXPECT_EQ(GetReg(u"Client", u"A"), u"");
+  ASSERT_EQ(fs_->put_RegInfo(Arg(u"Client"), Arg(u"A"), Arg(u"1")), S_OK);
+  fs::permissions(root_ / "registry", fs::perms::owner_all | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read |
+                                          fs::perms::others_exec);
+  const std::string failure = orlekin::test::RunUnprivileged([&]() -> std::string {
+    Result value;
+    if (fs_->put_RegInfo(Arg(u"Client"), Arg(u"A"), Arg(u"2")) != S_OK) return "put failed";
+    if (fs_->get_RegInfo(Arg(u"Client"), Arg(u"A"), &value) != S_OK) return "get failed";
+    return value.Text() == u"1" ? "" : "the value changed";
+  });
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(GetReg(u"Client", u"A"), u"1");
+}
+
+TEST_F(SettingsMembersTest, RegInfoRefusesNamesThatCouldLeaveTheirKey) {
+  ASSERT_EQ(fs_->put_RegInfo(Arg(u"Client"), Arg(u"A"), Arg(u"1")), S_OK);
+  const std::u16string escape =
+      u"x]\n[HKEY_LOCAL_MACHINE\\Software\\Classes\\CLSID\\{0}\\InprocServer32";
+  struct Case {
+    std::u16string section, ident, why;
+  } cases[] = {
+      {escape, u"", u"line break"},
+      {u"Client", u"a\nb", u"line break"},
+      {u"Client", u"a\r", u"line break"},
+      {u"Client", std::u16string(u"A\0x", 3), u"NUL"},
+      {std::u16string(u"Client\0\\Other", 14), u"A", u"NUL"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(FAILED(fs_->put_RegInfo(Arg(c.section), Arg(c.ident), Arg(u"/some/other.so"))));
+    EXPECT_NE(LastErrorDescription().find(c.why), std::u16string::npos)
+        << orlekin::ToAnsi(LastErrorDescription(), CP_UTF8);
+  }
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID\\{0}\\InprocServer32", 0, KEY_READ, &key),
+            ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(GetReg(u"Client", u"A"), u"1");
+  ASSERT_EQ(fs_->put_RegInfo(Arg(u"Client"), Arg(u"B"), Arg(u"2")), S_OK);
+  EXPECT_EQ(GetReg(u"Client", u"B"), u"2");
+}
+
+TEST_F(SettingsMembersTest, RegInfoOnADamagedStoreFailsNamingFileAndLine) {
+  const fs::path store = root_ / "registry" / "registry.reg";
+  const std::string damaged =
+      "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SoftWare\\Halvorn\\Client]\r\n\"A\"=\"1\"\r\n"
+      "\"B\"=dword:zz\r\n";
+  WriteFile(store, damaged);
+  const std::u16string where = u"\"" + Utf16(store) + u"\" is damaged at line 5";
+  Result value;
+  EXPECT_EQ(GetReg(u"Client", u"A"), u"1");  // read before the damage
+  EXPECT_TRUE(FAILED(fs_->get_RegInfo(Arg(u"Client"), Arg(u"B"), &value)));
+  EXPECT_NE(LastErrorDescription().find(where), std::u16string::npos)
+      << orlekin::ToAnsi(LastErrorDescription(), CP_UTF8);
+  EXPECT_TRUE(FAILED(fs_->get_RegInfo(Arg(u"Other"), Arg(u"B"), &value)));
+  EXPECT_NE(LastErrorDescription().find(where), std::u16string::npos);
+  EXPECT_TRUE(FAILED(fs_->put_RegInfo(Arg(u"Client"), Arg(u"C"), Arg(u"3"))));
+  EXPECT_NE(LastErrorDescription().find(where), std::u16string::npos);
+  EXPECT_TRUE(FAILED(fs_->put_RegInfo(Arg(u"Other"), Arg(u"C"), Arg(u"3"))));
+  EXPECT_EQ(ReadFile(store), damaged);
 }
 
 TEST_F(SettingsMembersTest, RegInfoLosesNoValueUnderTwoWritingProcesses) {

@@ -12,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
   { cat "$work/cpack.log"; exit 1; }
 deb=$(ls "$work"/orlekin_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libstdc++6 libfltk1.3; do
+for lib in libc6 libstdc++6 libfltk1.3 libsqlite3-0 libodbc2; do
   case "$depends" in *"$lib"*) ;; *) echo "Depends lacks $lib: $depends"; exit 1 ;; esac
 done
 root="$work/root"

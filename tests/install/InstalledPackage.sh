@@ -2,10 +2,11 @@
 # Installs the build into a fresh prefix, builds the example host against the installed CMake
 # package and pkg-config file, registers the installed library with the installed host tool and
 # calls it early-bound from the example and late-bound from a script.
-# usage: InstalledPackage.sh BUILD_DIR SOURCE_DIR
+# usage: InstalledPackage.sh BUILD_DIR SOURCE_DIR [HOST_CXXFLAGS]
 set -eu
 build=$1
 source=$2
+host_flags=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix with blank"
@@ -17,7 +18,8 @@ mkdir -p "$work/host"
 grep -q "prefix with blank/lib.*/orlekin/liborlekin.so" "$work/registry/registry.reg" ||
   { echo "the registration does not name the installed library"; cat "$work/registry/registry.reg"; exit 1; }
 
-cmake -S "$source/examples/host" -B "$work/example" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" > "$work/example.log" ||
+cmake -S "$source/examples/host" -B "$work/example" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_FLAGS="$host_flags" > "$work/example.log" ||
   { cat "$work/example.log"; exit 1; }
 cmake --build "$work/example" > "$work/example-build.log" || { cat "$work/example-build.log"; exit 1; }
 got=$("$work/example/orlekin-host-example" 042 "中国")
@@ -27,7 +29,7 @@ got=$("$work/example/orlekin-host-example" 042 "中国")
 cmake --install "$build" --prefix "$work/pc" > "$work/install-pc.log"
 pc=$(find "$work/pc" -name orlekin.pc)
 flags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --cflags --libs orlekin)
-c++ -std=c++20 "$source/examples/host/main.cpp" $flags -Wl,-rpath,"$(dirname "$(dirname "$pc")")" \
+c++ -std=c++20 $host_flags "$source/examples/host/main.cpp" $flags -Wl,-rpath,"$(dirname "$(dirname "$pc")")" \
   -o "$work/pc-host"
 [ "$("$work/pc-host" 7 "北京")" = "UserID=7 GetPYM=BJ" ] || { echo "pkg-config host failed"; exit 1; }
 

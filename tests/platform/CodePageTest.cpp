@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <stdexcept>
+#include <string>
+
 #include "orlekin/TextApi.h"
 
 namespace {
@@ -40,9 +43,31 @@ TEST(CodePage, TheSettingChoosesTheAnsiCodePage) {
   EXPECT_EQ(orlekin::ToAnsi(u"é"), "\xC3\xA9");
   ::setenv("ORLEKIN_CODEPAGE", "1252", 1);
   EXPECT_EQ(orlekin::ToAnsi(u"é€"), "\xE9\x80");
-  ::setenv("ORLEKIN_CODEPAGE", "not a number", 1);
-  EXPECT_EQ(GetACP(), 936u);
   ::unsetenv("ORLEKIN_CODEPAGE");
+}
+
+// A value that is no usable code page never falls back to another one: CP_ACP conversions fail
+// and AnsiCodePage() names the setting, its value and what it takes.
+TEST(CodePage, AnUnusableSettingFailsInsteadOfFallingBack) {
+  for (const char* value : {"not a number", "", "0", "12345", "-936", "936x", "99999"}) {
+    SCOPED_TRACE(value);
+    ::setenv("ORLEKIN_CODEPAGE", value, 1);
+    SetLastError(0);
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "a", 1, nullptr, 0), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    try {
+      orlekin::AnsiCodePage();
+      ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("setting ORLEKIN_CODEPAGE=\"") + value +
+                                           "\" is not usable: it takes a code page number that "
+                                           "iconv knows as CP<n> (936, 65001 for UTF-8, 1252, ...)");
+    }
+  }
+  ::setenv("ORLEKIN_CODEPAGE", "1252", 1);
+  EXPECT_EQ(orlekin::AnsiCodePage(), 1252u);
+  ::unsetenv("ORLEKIN_CODEPAGE");
+  EXPECT_EQ(orlekin::AnsiCodePage(), 936u);
 }
 
 }  // namespace

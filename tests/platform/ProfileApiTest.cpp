@@ -30,7 +30,8 @@ class ProfileApiTest : public ::testing::Test {
   void SetUp() override {
     dir_ =
         fs::path(::testing::TempDir()) /
-        ("profile-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        ("profile-" + std::to_string(getpid()) + "-" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "profiles");
     setenv("ORLEKIN_PROFILE_DIR", (dir_ / "profiles").c_str(), 1);

@@ -1,12 +1,14 @@
 // The registry functions over a private store directory.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "orlekin/RegistryApi.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -25,29 +27,42 @@ class Registry : public ::testing::Test {
 
   static LONG Set(const char* key, const char* name, const std::string& value) {
     HKEY h;
-    LONG r = RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr);
+    LONG r =
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr);
     if (r != ERROR_SUCCESS) return r;
     r = RegSetValueExA(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                        static_cast<DWORD>(value.size() + 1));
     RegCloseKey(h);
     return r;
   }
-  static std::string Get(const char* key, const char* name) {
+  // The value's text, or the code of the call that failed.
+  static LONG Query(const char* key, const char* name, std::string* text) {
     HKEY h;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &h) != ERROR_SUCCESS) return "<no key>";
+    LONG r = RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &h);
+    if (r != ERROR_SUCCESS) return r;
     char buf[256];
     DWORD size = sizeof buf;
-    LONG r = RegQueryValueExA(h, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size);
+    r = RegQueryValueExA(h, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size);
     RegCloseKey(h);
-    return r == ERROR_SUCCESS ? std::string(buf, size - 1) : "<no value>";
+    if (r == ERROR_SUCCESS) *text = std::string(buf, size - 1);
+    return r;
   }
+  static std::string Get(const char* key, const char* name) {
+    std::string text;
+    HKEY h;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &h) != ERROR_SUCCESS) return "<no key>";
+    RegCloseKey(h);
+    return Query(key, name, &text) == ERROR_SUCCESS ? text : "<no value>";
+  }
+  std::string StorePath() const { return dir_ + "/registry.reg"; }
 
   std::string dir_;
 };
 
 TEST_F(Registry, ValuesSurviveTheStoreFileWhateverTheyHold) {
-  const std::string values[] = {"plain", "quote \" and back\\slash", "\xD6\xD0\xB9\xFA",
-                                "line\r\nbreak", "", "[not a key]", "@=\"x\""};
+  const std::string values[] = {
+      "plain",  "quote \" and back\\slash", "\xD6\xD0\xB9\xFA", "line\r\nbreak", "", "[not a key]",
+      "@=\"x\""};
   int i = 0;
   for (const std::string& v : values) {
     std::string name = "v" + std::to_string(i++);
@@ -108,13 +123,138 @@ TEST_F(Registry, TheStoreDirectoryIsCreatedWithItsParents) {
   EXPECT_TRUE(std::filesystem::exists(dir_ + "/machine/orlekin/registry/registry.reg"));
 }
 
-TEST_F(Registry, AnUnwritableStoreRefusesWritesButStillReads) {
+TEST_F(Registry, AStoreThatCannotBeWrittenFailsNamingWhereButStillReads) {
   ASSERT_EQ(Set("K", "name", "kept"), ERROR_SUCCESS);
   std::ofstream(dir_ + "/blocker") << "a file, not a directory";
   ::setenv("ORLEKIN_REGISTRY_DIR", (dir_ + "/blocker/sub").c_str(), 1);
-  EXPECT_EQ(Set("K", "name", "new"), ERROR_ACCESS_DENIED);
+  // Not a missing right, so not ERROR_ACCESS_DENIED (which RegInfo would pass over in silence).
+  EXPECT_EQ(Set("K", "name", "new"), ERROR_REGISTRY_IO_FAILED);
+  EXPECT_NE(orlekin::RegistryFailureText().find(dir_ + "/blocker"), std::string::npos)
+      << orlekin::RegistryFailureText();
   ::setenv("ORLEKIN_REGISTRY_DIR", dir_.c_str(), 1);
   EXPECT_EQ(Get("K", "name"), "kept");
+}
+
+TEST_F(Registry, AStoreThatIsNoRegularFileFailsAtOnce) {
+  ASSERT_EQ(::mkfifo(StorePath().c_str(), 0644), 0);  // opening it for reading would block
+  std::string text;
+  EXPECT_EQ(Query("K", "name", &text), ERROR_REGISTRY_IO_FAILED);
+  EXPECT_EQ(Set("K", "name", "v"), ERROR_REGISTRY_IO_FAILED);
+  EXPECT_NE(orlekin::RegistryFailureText().find(StorePath()), std::string::npos);
+}
+
+TEST_F(Registry, NamesWithBracketsQuotesAndBackslashesReadBackInTheirOwnKey) {
+  // Each goes in as a key name below K and as a value name; a backslash only as a value name,
+  // since in a key path it separates names. GBK: 中国, and a character whose trail byte is "]".
+  const std::string names[] = {"x]",       "[y",      "a]b[c", "]",      "q\"uote",
+                               "eq=ual",   "@",       ";semi", "\t tab", "\xD6\xD0\xB9\xFA",
+                               "\x81\x5D", "x]\"=\"y"};
+  const std::string valueOnly[] = {"back\\slash", "\\", "a\\", "\"", "\\\""};
+  int i = 0;
+  for (const std::string& n : names) {
+    std::string key = "K\\" + n, value = "v" + std::to_string(i++);
+    ASSERT_EQ(Set(key.c_str(), n.c_str(), value), ERROR_SUCCESS) << n;
+  }
+  for (const std::string& n : valueOnly) ASSERT_EQ(Set("K", n.c_str(), n), ERROR_SUCCESS) << n;
+  i = 0;
+  for (const std::string& n : names) {
+    std::string key = "K\\" + n;
+    EXPECT_EQ(Get(key.c_str(), n.c_str()), "v" + std::to_string(i++)) << n;
+    EXPECT_EQ(Get("K", n.c_str()), "<no value>") << n;
+  }
+  for (const std::string& n : valueOnly) EXPECT_EQ(Get("K", n.c_str()), n) << n;
+  EXPECT_EQ(Get("K", "@"), "<no value>") << "\"@\" is a name, not the default value";
+  // Nothing but K and the keys below it were made.
+  EXPECT_EQ(Get("y", "v1"), "<no key>");
+  EXPECT_EQ(Get("K\\a]b", "v2"), "<no key>");
+}
+
+TEST_F(Registry, NamesWithLineBreaksAreRefusedAndTheStoreStaysReadable) {
+  ASSERT_EQ(Set("K", "before", "1"), ERROR_SUCCESS);
+  const std::string before = orlekin::test::ReadFile(StorePath());
+  const char* escape = "x]\r\n[HKEY_LOCAL_MACHINE\\Software\\Classes\\CLSID\\{0}\\InprocServer32";
+  for (const char* name : {"a\nb", "a\rb", "\n", "end\r", escape}) {
+    std::string key = std::string("K\\") + name;
+    HKEY h = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                              &h, nullptr),
+              ERROR_INVALID_PARAMETER)
+        << name;
+    EXPECT_NE(orlekin::RegistryFailureText().find("line break"), std::string::npos);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(Set("K", name, "v"), ERROR_INVALID_PARAMETER) << name;
+  }
+  EXPECT_EQ(orlekin::test::ReadFile(StorePath()), before);
+  EXPECT_EQ(Get("Software\\Classes\\CLSID\\{0}\\InprocServer32", ""), "<no key>");
+  EXPECT_EQ(Get("K", "before"), "1");
+  EXPECT_EQ(Get("K", "a\nb"), "<no value>");
+}
+
+TEST_F(Registry, ADamagedStoreFailsNamingFileAndLineAndIsNotReplaced) {
+  const std::string head = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\K]\r\n\"good\"=\"1\"\r\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    int line;
+    bool goodReads;  // the key before the damage still reads
+  } cases[] = {
+      {"bad dword", head + "\"n\"=dword:zz\r\n", 5, true},
+      {"dword too long", head + "\"n\"=dword:123456789\r\n", 5, true},
+      {"bad hex bytes", head + "\"n\"=hex:0g,01\r\n", 5, true},
+      {"unterminated string", head + "\"n\"=\"abc\r\n\"later\"=\"2\"\r\n", 5, true},
+      {"text after a string", head + "\"n\"=\"abc\"def\r\n", 5, true},
+      {"garbage line", head + "garbage\r\n", 5, true},
+      {"raw line break in a name", head + "\"a\nb\"=\"v1\"\r\n", 5, true},
+      {"cut off", head + "\"cut\"=\"ab", 5, true},
+      {"cut off after a complete value", head + "\"n\"=dword:0000", 5, true},
+      {"damaged key line", head + "[HKEY_LOCAL_MACHINE\\L\r\n\"lost\"=\"x\"\r\n", 5, true},
+      {"empty key name", head + "[HKEY_LOCAL_MACHINE\\\\L]\r\n", 5, true},
+      {"byte-order mark", "\xEF\xBB\xBF" + head, 1, true},
+      {"no header", head.substr(10), 1, false},
+      {"empty file", "", 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    orlekin::test::WriteFile(StorePath(), c.text);
+    const std::string where =
+        "\"" + StorePath() + "\" is damaged at line " + std::to_string(c.line);
+    std::string text;
+    if (c.goodReads) {
+      EXPECT_EQ(Query("K", "good", &text), ERROR_SUCCESS);
+      EXPECT_EQ(text, "1");
+    }
+    // What the store lacks may have been lost: not reported as absent.
+    EXPECT_EQ(Query("K", "lost", &text), ERROR_BADDB);
+    EXPECT_NE(orlekin::RegistryFailureText().find(where), std::string::npos)
+        << orlekin::RegistryFailureText();
+    EXPECT_EQ(Query("L", "lost", &text), ERROR_BADDB);
+    EXPECT_EQ(Set("K", "new", "v"), ERROR_BADDB);
+    EXPECT_NE(orlekin::RegistryFailureText().find(where), std::string::npos);
+    EXPECT_EQ(Set("New", "new", "v"), ERROR_BADDB);
+    EXPECT_EQ(RegDeleteTreeA(HKEY_LOCAL_MACHINE, "K"), ERROR_BADDB);
+    EXPECT_EQ(orlekin::test::ReadFile(StorePath()), c.text);
+  }
+}
+
+TEST_F(Registry, ARepeatedNameInTheStoreTextTakesTheLastValue) {
+  orlekin::test::WriteFile(StorePath(),
+                           "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\K]\r\n\"a\"=\"1\"\r\n\"A\"=\"2\"\r\n"
+                           "[HKEY_LOCAL_MACHINE\\k]\r\n\"b\"=\"3\"\r\n\"a\"=\"4\"\r\n");
+  EXPECT_EQ(Get("K", "a"), "4");
+  EXPECT_EQ(Get("K", "b"), "3");
+  ASSERT_EQ(Set("K", "c", "5"), ERROR_SUCCESS);
+  EXPECT_EQ(orlekin::test::ReadFile(StorePath()),
+            "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE]\r\n\r\n[HKEY_LOCAL_MACHINE\\K]\r\n"
+            "\"a\"=\"4\"\r\n\"b\"=\"3\"\r\n\"c\"=\"5\"\r\n");
+}
+
+TEST_F(Registry, AStoreReplacedBehindTheReadersBackIsReadAfresh) {
+  ASSERT_EQ(Set("K", "name", "1"), ERROR_SUCCESS);
+  ASSERT_EQ(Get("K", "name"), "1");
+  const std::string text = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\K]\r\n\"name\"=\"2\"\r\n";
+  orlekin::test::WriteFile(StorePath() + ".new", text);
+  std::filesystem::rename(StorePath() + ".new", StorePath());
+  EXPECT_EQ(Get("K", "name"), "2");
 }
 
 }  // namespace

@@ -207,3 +207,35 @@ TEST_F(WindowTable, AScreenWindowCanStandBehindAHostWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowFocus, CaretInScreenCoordinatesThroughTheFocusedWindow) {
+  HWND field = CreateHostWindow(RecordingProc);
+  ASSERT_TRUE(SetHostWindowOrigin(field, 300, 200));
+  HWND before = GetFocus();
+  EXPECT_EQ(SetFocus(field), before);
+  EXPECT_EQ(GetFocus(), field);
+  ASSERT_TRUE(SetCaretPos(12, 4));
+  POINT caret{-1, -1};
+  ASSERT_TRUE(GetCaretPos(&caret));
+  ASSERT_TRUE(ClientToScreen(GetFocus(), &caret));
+  EXPECT_EQ(caret.x, 312);
+  EXPECT_EQ(caret.y, 204);
+
+  // A handle that is no window keeps the focus where it is and converts nothing.
+  HWND gone = CreateHostWindow(RecordingProc);
+  DestroyWindow(gone);
+  EXPECT_EQ(SetFocus(gone), nullptr);
+  EXPECT_EQ(GetFocus(), field);
+  POINT p{5, 6};
+  EXPECT_FALSE(ClientToScreen(gone, &p));
+  EXPECT_EQ(p.x, 5);
+  EXPECT_FALSE(SetHostWindowOrigin(gone, 1, 1));
+
+  // Destroying the focused window leaves no focus.
+  DestroyWindow(field);
+  EXPECT_EQ(GetFocus(), nullptr);
+}
+
+}  // namespace

@@ -2,8 +2,10 @@
 
 #include <stdexcept>
 
+#include "orlekin/DataSet.h"
 #include "orlekin/TextApi.h"
 #include "tools/orlekin/HeadlessBoxes.h"
+#include "tools/orlekin/PopupKeys.h"
 
 namespace orlekin::host {
 namespace {
@@ -49,6 +51,7 @@ const ScriptRunner::Command ScriptRunner::kCommands[] = {
     {"keep", 3, SIZE_MAX, &ScriptRunner::KeepCommand},
     {"dump", 1, 1, &ScriptRunner::Dump},
     {"answer", 1, 1, &ScriptRunner::Answer},
+    {"keys", 1, SIZE_MAX, &ScriptRunner::Keys},
 };
 
 std::u16string FormatResult(const VARIANT& value) {
@@ -160,6 +163,7 @@ void ScriptRunner::New(const Tokens& args) {
   RequireBare(args[0], "an object name");
   CLSID clsid;
   std::u16string progId = args[1].text;
+  AnsiCodePage();  // the ProgID is looked up as 8-bit text: a bad code page setting says so
   HRESULT hr = CLSIDFromProgID(OleText(progId.c_str()), &clsid);
   IDispatch* object = nullptr;
   if (SUCCEEDED(hr))
@@ -204,9 +208,27 @@ void ScriptRunner::KeepCommand(const Tokens& args) {
   EmitUtf8("ok");
 }
 
+// The field names, then one line per row; every value escaped on its own, so that the TABs
+// between them stay TABs. All lines are made first: a damaged packet prints only its ERROR line.
 void ScriptRunner::Dump(const Tokens& args) {
   if (!args[0].isReference) throw SyntaxError("dump needs a $NAME");
-  throw std::runtime_error("not implemented");
+  auto it = kept_.find(args[0].text);
+  if (it == kept_.end()) throw std::runtime_error("no kept value $" + Utf8(args[0].text));
+  const PacketView packet(PacketBytes(*it->second.get()));
+  const std::vector<FieldDef>& fields = packet.Fields();
+  auto escaped = [](const std::string& utf8) { return EscapeLine(FromAnsi(utf8, CP_UTF8)); };
+  std::string text;
+  for (size_t f = 0; f < fields.size(); ++f) (text += f ? "\t" : "") += escaped(fields[f].Name);
+  text += '\n';
+  for (size_t r = 0; r < packet.RowCount(); ++r) {
+    std::vector<FieldValue> row = packet.Row(r);
+    for (size_t f = 0; f < fields.size(); ++f) {
+      if (f) text += '\t';
+      text += IsNull(row[f]) ? std::string("\\N") : escaped(FieldText(fields[f], row[f]));
+    }
+    text += '\n';
+  }
+  out_ << text << std::flush;
 }
 
 void ScriptRunner::Answer(const Tokens& args) {
@@ -214,6 +236,25 @@ void ScriptRunner::Answer(const Tokens& args) {
   std::string word = Utf8(args[0].text);
   if (word != "yes" && word != "no" && word != "ok") throw SyntaxError("answer yes, no or ok");
   QueueAnswer(word);
+  EmitUtf8("ok");
+}
+
+}  // namespace orlekin::host
+
+namespace orlekin::host {
+
+// Every token is checked before any input is queued, so a wrong one queues nothing.
+void ScriptRunner::Keys(const Tokens& args) {
+  std::vector<PopupInput> input;
+  for (const Token& token : args) {
+    RequireBare(token, "a key");
+    try {
+      for (const PopupInput& i : PopupInputOfToken(Utf8(token.text))) input.push_back(i);
+    } catch (const std::invalid_argument& e) {
+      throw SyntaxError(e.what());
+    }
+  }
+  QueuePopupInput(input);
   EmitUtf8("ok");
 }
 

@@ -54,6 +54,7 @@ class ScriptRunner {
   void KeepCommand(const Tokens& args);
   void Dump(const Tokens& args);
   void Answer(const Tokens& args);
+  void Keys(const Tokens& args);
 
   IDispatch* Object(const Token& name);
   std::vector<Variant> Arguments(const Tokens& args, size_t first);

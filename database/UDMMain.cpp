@@ -1,0 +1,78 @@
+#include "database/UDMMain.h"
+
+#include <memory>
+
+#include "codecs/MimeBase64.h"
+#include "database/ConnectionString.h"
+#include "funcstorage/IniRead.h"
+#include "orlekin/Settings.h"
+#include "orlekin/TextApi.h"
+#include "shared/UGVariable.h"
+
+namespace orlekin {
+namespace {
+
+std::unique_ptr<TDMMain> instance;
+
+void FixSettings(db::TConnection& connection) {
+  connection.ConnectionTimeout = 120;
+  connection.CommandTimeout = 0;
+  connection.KeepConnection = false;
+  connection.LoginPrompt = false;
+  connection.BaseDirectory = HostDir();
+}
+
+std::string UpperAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+}  // namespace
+
+TDMMain::TDMMain() {
+  for (db::TConnection* con : {&MainCon, &ServerCon, &OtherCon}) FixSettings(*con);
+  for (db::TQuery* query : {&MainQuery, &ServerQuery, &OtherQuery}) query->CommandTimeout = 0;
+  MainCon.SetConnectionString("Provider=OraOLEDB.Oracle");
+}
+
+void TDMMain::DataModuleCreate() {
+  for (db::TConnection* con : {&MainCon, &ServerCon, &OtherCon})
+    con->BeforeConnect = [this](db::TConnection& c) { ADOConnectionBeforeConnect(c); };
+}
+
+void TDMMain::ADOConnectionBeforeConnect(db::TConnection& connection) {
+  const std::string file = HostDir() + kSetupFileName;
+  const std::string& name = connection.Name();
+  const char* section = name == MainCon.Name()     ? "Connect"
+                        : name == ServerCon.Name() ? "ServerCon"
+                        : name == OtherCon.Name()  ? "OtherCon"
+                                                   : "";
+  auto read = [&](const char* key) { return ReadIniString(file, section, key); };
+
+  SharedState().DataBaseType = FromAnsi(UpperAscii(read("DataBaseType")));
+  TConnectionSettings settings;
+  settings.Provider = read("Provider");
+  settings.Additional = read("Additional");
+  const std::uint8_t key = ParseCredentialXorKey(GetSetting(Setting::CredentialXorKey));
+  settings.UserName = ScrambledBase64Decode(read("UserName"), key);
+  settings.Password = ScrambledBase64Decode(read("Password"), key);
+  settings.InitialCatalog = ScrambledBase64Decode(read("Initial Catalog"), key);
+  const std::u16string& frameParam = SharedState().FrameParam;
+  settings.DataSource = frameParam.empty() ? read("DataSource") : ToAnsi(frameParam);
+
+  connection.SetConnectionString(std::string());
+  connection.SetConnectionString(BuildConnectionString(settings));
+}
+
+TDMMain* DMMain() { return instance.get(); }
+
+TDMMain& CreateDMMain() {
+  if (!instance) {
+    instance = std::make_unique<TDMMain>();
+    instance->DataModuleCreate();
+  }
+  return *instance;
+}
+
+}  // namespace orlekin

@@ -1,0 +1,233 @@
+// DataPacket and the in-memory record set: a complete record set (field definitions and rows) as
+// one byte array, the form in which query results travel through VARIANTs (VT_ARRAY | VT_UI1).
+// The byte layout is described in docs/DataPacket.md.
+//
+// Text: every field name and text value inside a packet is UTF-8, whatever the code page; blob
+// values are raw bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "orlekin/Export.h"
+
+// Only pointers to VARIANTs pass here; orlekin/ComTypes.h has the type (the declaration stays
+// free of the platform types so that driver code can include system database headers).
+typedef struct tagVARIANT VARIANT;
+
+// X(Name, packet code byte, display name): the one list of field types.
+#define ORLEKIN_FIELD_TYPES(X)     \
+  X(Int16, 1, "Int16")             \
+  X(Int32, 2, "Int32")             \
+  X(Int64, 3, "Int64")             \
+  X(Double, 4, "Double")           \
+  X(Decimal, 5, "Decimal")         \
+  X(FixedString, 6, "FixedString") \
+  X(String, 7, "String")           \
+  X(Boolean, 8, "Boolean")         \
+  X(Date, 9, "Date")               \
+  X(Time, 10, "Time")              \
+  X(DateTime, 11, "DateTime")      \
+  X(Blob, 12, "Blob")              \
+  X(Memo, 13, "Memo")
+
+namespace orlekin {
+
+enum class FieldType : uint8_t {
+#define ORLEKIN_FIELD_TYPE_ENUM(name, code, text) name = code,
+  ORLEKIN_FIELD_TYPES(ORLEKIN_FIELD_TYPE_ENUM)
+#undef ORLEKIN_FIELD_TYPE_ENUM
+};
+
+// The display name of a type ("Int32"), or "?" for a code that is no field type.
+ORLRT_API const char* FieldTypeName(FieldType type);
+
+struct FieldDef {
+  std::string Name;  // UTF-8
+  FieldType Type = FieldType::String;
+  int32_t Size = 0;       // declared width of strings and blobs; 0 when unknown or unbounded
+  int32_t Precision = 0;  // digits of Decimal (and of Double when the source declares them)
+  int32_t Scale = 0;      // digits after the point of Decimal
+  bool Currency = false;  // a Double that holds money
+};
+
+// A value of one field. NULL is std::monostate.
+//   bool      Boolean
+//   int64_t   Int16/Int32/Int64; Date = days since 1970-01-01; Time = microseconds since
+//             midnight; DateTime = microseconds since 1970-01-01 00:00:00 (no time zone)
+//   double    Double
+//   string    String/FixedString/Memo (UTF-8), Decimal (its exact decimal text, e.g. "-123.45"),
+//             Blob (bytes)
+using FieldValue = std::variant<std::monostate, bool, int64_t, double, std::string>;
+
+inline bool IsNull(const FieldValue& v) { return std::holds_alternative<std::monostate>(v); }
+
+// The value as UTF-8 text: integers in decimal; Double the shortest text that reads back to the
+// same number; Decimal as stored; Boolean "True"/"False"; Date "yyyy-mm-dd"; Time "hh:mm:ss"
+// with ".ffffff" only when the microseconds are non-zero; DateTime "yyyy-mm-dd hh:mm:ss[.ffffff]";
+// blobs as their bytes. NULL is no text: test IsNull first (NULL gives "").
+ORLRT_API std::string FieldText(const FieldDef& field, const FieldValue& value);
+
+// The value as a VARIANT (out is cleared first): NULL -> VT_NULL; Int16 -> VT_I2; Int32 -> VT_I4;
+// Int64 -> VT_I8; Double -> VT_R8, or VT_CY when Currency; Decimal -> VT_BSTR (its text);
+// strings and Memo -> VT_BSTR; Boolean -> VT_BOOL; Date/Time/DateTime -> VT_DATE (OLE automation
+// date: days since 1899-12-30, the time as the fraction); Blob -> VT_ARRAY | VT_UI1.
+ORLRT_API void FieldToVariant(const FieldDef& field, const FieldValue& value, VARIANT* out);
+
+// Every rejection of packet bytes: "not a DataPacket: ..." for foreign bytes and values,
+// "damaged DataPacket: ..." for a packet whose structure does not hold together.
+class ORLRT_API DataPacketError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Builds a packet row by row, straight into its final form (no intermediate record set). Values
+// are added field by field in order; EndRow closes a row that has a value for every field. A value
+// whose kind does not fit its field (a string for Int32, 70000 for Int16) throws
+// std::invalid_argument. Memory: the rows are kept in blocks, so building costs about the packet's
+// size; Finish copies them once into the result.
+class ORLRT_API PacketWriter {
+ public:
+  explicit PacketWriter(std::vector<FieldDef> fields);
+  ~PacketWriter();
+  PacketWriter(const PacketWriter&) = delete;
+  PacketWriter& operator=(const PacketWriter&) = delete;
+
+  const std::vector<FieldDef>& Fields() const { return fields_; }
+  size_t RowCount() const { return rowOffsets_.size(); }
+
+  void Add(const FieldValue& value);
+  // Fast paths without a FieldValue: the next field of the row.
+  void AddNull();
+  void AddInteger(int64_t value);  // Int16/32/64, Date, Time, DateTime, Boolean (0 or 1)
+  void AddDouble(double value);
+  void AddBytes(std::string_view bytes);  // strings, Memo, Decimal text, Blob
+  void EndRow();
+
+  // The packet. The writer is empty afterwards (its fields kept, no rows).
+  std::vector<uint8_t> Finish();
+  // The packet as VT_ARRAY | VT_UI1 in out (cleared first), copied once from the row blocks.
+  void FinishToVariant(VARIANT* out);
+
+ private:
+  struct Block;
+  uint8_t* Reserve(size_t n);
+  void StartValue(bool null);
+  void CheckRow() const;
+  size_t HeaderSize() const;
+  void WriteHeader(uint8_t* out, size_t total) const;
+  void CopyRows(uint8_t* out) const;
+  void Reset();
+
+  std::vector<FieldDef> fields_;
+  std::vector<Block> blocks_;
+  std::vector<uint32_t> rowOffsets_;  // start of each finished row within the row area
+  size_t rowBytes_ = 0;               // bytes of the row area written so far
+  size_t rowStart_ = 0;               // start of the row being written
+  uint8_t* nullMap_ = nullptr;        // NULL map of the row being written
+  size_t column_ = 0;                 // next field of the row being written
+};
+
+// A read-only view of packet bytes (not copied: the bytes must outlive the view). The
+// constructor checks the header, the field definitions, the offset table and the bounds of every
+// row, and throws DataPacketError when anything does not hold; a row's values are checked when it
+// is decoded (Row, Value, SliceRows), so a damaged row throws DataPacketError there. Nothing ever
+// reads outside the bytes.
+class ORLRT_API PacketView {
+ public:
+  explicit PacketView(std::span<const uint8_t> bytes);
+  // A view of a temporary would dangle.
+  explicit PacketView(std::vector<uint8_t>&&) = delete;
+
+  const std::vector<FieldDef>& Fields() const { return fields_; }
+  size_t RowCount() const { return rowCount_; }
+  std::vector<FieldValue> Row(size_t row) const;
+  FieldValue Value(size_t row, size_t field) const;
+  // The raw bytes of rows [first, first + count), validated, and their lengths.
+  std::span<const uint8_t> RowBytes(size_t first, size_t count) const;
+  std::span<const uint8_t> Bytes() const { return bytes_; }
+
+ private:
+  uint32_t RowOffset(size_t i) const;
+  void DecodeRow(size_t row, std::vector<FieldValue>* all, size_t onlyField,
+                 FieldValue* one) const;
+
+  std::span<const uint8_t> bytes_;
+  std::vector<FieldDef> fields_;
+  size_t rowCount_ = 0;
+  size_t offsetsAt_ = 0;  // position of the offset table
+  size_t rowsAt_ = 0;     // position of the row area
+};
+
+// A packet with the same fields and the rows [first, first + count) of `view`, copied as bytes
+// (clamped to the rows there are). The copied rows are validated.
+ORLRT_API std::vector<uint8_t> SliceRows(const PacketView& view, size_t first, size_t count);
+ORLRT_API void SliceRowsToVariant(const PacketView& view, size_t first, size_t count,
+                                  VARIANT* out);
+
+// The bytes of a VT_ARRAY | VT_UI1 variant (also through VT_BYREF | VT_VARIANT and
+// VT_BYREF | VT_ARRAY | VT_UI1). Anything else throws
+// DataPacketError("not a DataPacket: the value is a <type>"). The span points into the array.
+ORLRT_API std::span<const uint8_t> PacketBytes(const VARIANT& value);
+// Bytes as VT_ARRAY | VT_UI1 in out (cleared first).
+ORLRT_API void PacketToVariant(std::span<const uint8_t> bytes, VARIANT* out);
+
+// The in-memory record set: rows of values with a cursor, loaded from and saved to a packet.
+// Positions: RecNo() is 1-based (0 when empty); Eof() after moving past the last row (or when
+// empty), Bof() after moving before the first (or when empty).
+class ORLRT_API RecordSet {
+ public:
+  RecordSet() = default;
+  explicit RecordSet(std::vector<FieldDef> fields);
+  // Loads every row of a packet (throws DataPacketError for damaged bytes); cursor on row 1.
+  static RecordSet FromPacket(std::span<const uint8_t> bytes);
+
+  const std::vector<FieldDef>& Fields() const { return fields_; }
+  // Index of a field by name, ASCII letters compared without case; -1 when absent.
+  int FieldIndex(std::string_view name) const;
+  size_t RecordCount() const { return rows_.size(); }
+
+  void First();
+  void Next();
+  void Prior();
+  void MoveBy(int64_t distance);  // positive forward; stops at Eof / Bof
+  size_t RecNo() const;
+  bool Eof() const { return eof_; }
+  bool Bof() const { return bof_; }
+
+  // The current row's value (the edit buffer while editing). No current row throws.
+  const FieldValue& Value(size_t field) const;
+
+  // Append starts a new row at the end, Edit edits the current row; SetValue changes the edit
+  // buffer (a value that does not fit the field throws std::invalid_argument), Post stores it
+  // (the cursor is then on that row), Cancel drops it. SetValue outside Append/Edit throws.
+  void Append();
+  void Edit();
+  void SetValue(size_t field, FieldValue value);
+  void Post();
+  void Cancel();
+  bool Editing() const { return editing_; }
+
+  std::vector<uint8_t> ToPacket() const;
+  void ToVariant(VARIANT* out) const;
+
+ private:
+  void CheckField(size_t field) const;
+
+  std::vector<FieldDef> fields_;
+  std::vector<std::vector<FieldValue>> rows_;
+  size_t pos_ = 0;  // current row, 0-based; rows_.size() at Eof
+  bool eof_ = true;
+  bool bof_ = true;
+  bool editing_ = false;
+  bool appending_ = false;
+  std::vector<FieldValue> buffer_;
+};
+
+}  // namespace orlekin

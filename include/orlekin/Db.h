@@ -1,0 +1,226 @@
+// Database access: a connection, a query on it and a provider that turns the query's open result
+// into a DataPacket. Two drivers sit underneath: SQLite (libsqlite3, the embedded default) and
+// ODBC (unixODBC, every server database); the connection string chooses (docs/Database.md).
+//
+// Text: connection strings, statement texts, BaseDirectory and file names of the library are
+// 8-bit text in the ANSI code page (ToAnsi/FromAnsi); the layer converts them for the driver.
+// Field names and text values (in results and in parameters) are UTF-8, as in a DataPacket.
+// Errors: every failure is a std::runtime_error (DbError) whose message is the driver's
+// diagnostic (SQLSTATE and message for ODBC, the SQLite message), in UTF-8, with the password and
+// the connection string removed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orlekin/DataSet.h"
+#include "orlekin/Export.h"
+
+namespace orlekin::db {
+
+class DriverConnection;
+class DriverStatement;
+class TQuery;
+
+class ORLRT_API DbError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class ORLRT_API TConnection {
+ public:
+  explicit TConnection(std::string name);
+  ~TConnection();
+  TConnection(const TConnection&) = delete;
+  TConnection& operator=(const TConnection&) = delete;
+
+  const std::string& Name() const { return name_; }
+
+  // The connection string, e.g. "Provider=SQLite;Data Source=data.db" (labels and order as in
+  // docs/Database.md). Setting it while connected throws.
+  const std::string& ConnectionString() const { return connectionString_; }
+  void SetConnectionString(std::string text);
+
+  // Runs before every opening; when it throws, the opening fails with that error and the
+  // connection stays closed.
+  std::function<void(TConnection&)> BeforeConnect;
+
+  int ConnectionTimeout = 15;  // seconds to log in; for SQLite, how long a locked file is awaited
+  int CommandTimeout = 30;     // seconds per statement, 0 = no limit (queries have their own)
+  // Off: the connection closes by itself when no query on it is active any more (a query closes,
+  // or a statement without rows finishes, or a transaction ends with no query active) and it is
+  // not inside a transaction; the next statement reopens it (BeforeConnect runs again).
+  bool KeepConnection = true;
+  bool LoginPrompt = true;    // there is no prompt: Open() requires false
+  std::string BaseDirectory;  // with trailing '/': where a relative SQLite file is taken from
+
+  void Open();   // no-op when connected
+  void Close();  // closes its queries first; no-op when closed; an open transaction rolls back
+  bool Connected() const;
+
+  void BeginTrans();  // opens the connection when closed; throws when already in a transaction
+  void CommitTrans();
+  void RollbackTrans();
+  bool InTransaction() const { return inTransaction_; }
+
+  // Internal to the layer: the driver connection (opened on demand) and query bookkeeping.
+  DriverConnection& Driver();
+  void Attach(TQuery* query);
+  void Detach(TQuery* query);
+  void QueryFinished();  // a query closed or a statement without rows ended
+  // A driver failure that lost the server: forget the connection so that the next use reopens.
+  void ConnectionLost();
+  // The message without the password or the connection string.
+  std::string Scrub(const std::string& message) const;
+
+ private:
+  void CloseIfUnused();
+  template <class Work>
+  void Guard(Work&& work);
+
+  std::string name_;
+  std::string connectionString_;
+  std::unique_ptr<DriverConnection> driver_;
+  std::vector<TQuery*> queries_;
+  std::vector<std::string> secrets_;
+  bool inTransaction_ = false;
+};
+
+enum class ParamDirection { Input, Output, InputOutput };
+
+// A statement parameter, made for each ":name" marker of the text in text order (numbered from
+// 0). A marker followed by the word OUTPUT or OUT (any case, after blanks) starts as InputOutput,
+// all others as Input. Value is NULL unless set; after a statement has run, an Output or
+// InputOutput parameter holds what the database returned (text as UTF-8).
+struct TParameter {
+  std::string Name;  // without the colon
+  ParamDirection Direction = ParamDirection::Input;
+  FieldType DataType = FieldType::String;
+  int32_t Size = 0;  // buffer size of an output value in characters/bytes; 0 = 255
+  bool Nullable = true;
+  FieldValue Value;
+};
+
+// A query on a connection. Parameter markers: ":name" outside quoted literals ('...' and "..."
+// with doubled quotes inside) and comments (-- to the end of the line, /* ... */) is a marker; a
+// name is a letter, digit or '_' run starting with a letter or '_'; "::" is no marker (and the
+// name after it is none either), so "x::text" stays as written.
+class ORLRT_API TQuery {
+ public:
+  explicit TQuery(TConnection& connection);
+  ~TQuery();
+  TQuery(const TQuery&) = delete;
+  TQuery& operator=(const TQuery&) = delete;
+
+  TConnection& Connection() { return connection_; }
+
+  // The statement as lines; SQLText() joins them with "\n" (no trailing break). Changing the
+  // text closes the query and makes the parameters anew.
+  void ClearSQL();
+  void AddSQL(std::string line);
+  void SetSQL(std::string text);
+  std::string SQLText() const;
+
+  int CommandTimeout = 30;  // seconds, 0 = no limit
+
+  // True prepares the statement at once (opening the connection when closed) and fills the
+  // parameters' DataType/Size/Nullable from the driver's description where it gives one.
+  void SetPrepared(bool prepared);
+  bool Prepared() const { return prepared_; }
+
+  size_t ParamCount() const { return params_.size(); }
+  TParameter& Param(size_t index);  // out of range throws
+
+  void Open();     // runs the statement with rows; the cursor is on the first row (or Eof)
+  void ExecSQL();  // runs the statement without rows
+  void Close();    // no-op when not active
+  bool Active() const { return active_; }
+
+  // The open result.
+  const std::vector<FieldDef>& Fields() const;
+  bool Eof() const;
+  void Next();
+  FieldValue Value(size_t field) const;  // of the current row; at Eof throws
+  int FieldIndex(std::string_view name) const;  // ASCII case-insensitive; -1 when absent
+
+  // Editing, for statements of the form "select <columns> from <table> where <condition>":
+  // Edit() edits the current row (the first row of the result right after Open), or starts an
+  // insert when the result has no current row. SetFieldFromFile loads a whole file (checked now:
+  // a missing, unreadable or non-regular file throws naming it; read in pieces at Post) into a
+  // field of the result. Post writes: an edited row is updated through the driver's row identity
+  // (exactly that row, even when the condition matches several), an insert adds a row holding the
+  // set fields. Other statement forms throw on Edit.
+  void Edit();
+  void SetFieldFromFile(std::string_view fieldName, const std::string& osPath);
+  void Post();
+  void Cancel();
+
+  // Internal to the layer: the provider writes the open result (current row to the end).
+  void WriteRows(PacketWriter& writer);
+  void ConnectionClosing();  // the connection is closing: drop the result
+
+ private:
+  struct PendingEdit;
+  void ParseParams();
+  DriverStatement& PrepareStatement();
+  template <class Work>
+  auto Guard(Work&& work) -> decltype(work());
+  void CheckActive() const;
+
+  TConnection& connection_;
+  std::vector<std::string> lines_;
+  std::vector<TParameter> params_;
+  std::string driverText_;  // UTF-8, the markers replaced by the driver's placeholders
+  std::unique_ptr<DriverStatement> statement_;
+  std::unique_ptr<PendingEdit> edit_;
+  bool prepared_ = false;
+  bool active_ = false;
+};
+
+// Turns the open result of a query into a DataPacket: every row from the current one to the end
+// (right after Open: every row), fetched in blocks and written straight into the packet.
+class ORLRT_API TProvider {
+ public:
+  explicit TProvider(TQuery& query) : query_(query) {}
+  std::vector<uint8_t> Data();
+  void Data(VARIANT* out);  // as VT_ARRAY | VT_UI1 (out cleared first)
+
+ private:
+  TQuery& query_;
+};
+
+// Test driver: while a RecordingDriver is installed, connections whose provider is "Recording"
+// (any case) send their statements to it instead of a database. It records every statement and
+// answers from a script, for the SQL dialects that no server here speaks.
+struct RecordedStatement {
+  std::string Connection;  // TConnection::Name()
+  std::string Text;        // the statement text as given (ANSI code page), markers kept
+  bool WithRows = false;   // Open (true) or ExecSQL (false)
+  bool Prepared = false;   // prepared before it ran
+  std::vector<TParameter> Params;  // as passed, before the answer's output values
+};
+struct ScriptedAnswer {
+  std::string Error;                // non-empty: the statement fails with this message
+  std::vector<FieldValue> Outputs;  // values for the Output/InputOutput parameters, in order
+  std::vector<FieldDef> Fields;     // the result of a statement run with rows
+  std::vector<std::vector<FieldValue>> Rows;
+};
+class ORLRT_API RecordingDriver {
+ public:
+  virtual ~RecordingDriver() = default;
+  std::vector<RecordedStatement> Statements;
+  std::vector<std::string> Events;  // "open <name>", "close <name>", "begin", "commit", "rollback"
+  // Answers are used in order, one per statement; with none left a statement succeeds with no
+  // rows and no outputs.
+  std::vector<ScriptedAnswer> Answers;
+  size_t NextAnswer = 0;
+};
+// Installs (or with nullptr removes) the recording driver; the caller keeps it alive meanwhile.
+ORLRT_API void InstallRecordingDriver(RecordingDriver* driver);
+
+}  // namespace orlekin::db

@@ -1,0 +1,61 @@
+// The fixed parts of the DataPacket byte layout (docs/DataPacket.md), shared by the writer and
+// the reader. Every number is little-endian.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "orlekin/DataSet.h"
+
+namespace orlekin::packet {
+
+inline constexpr uint8_t kMagic[4] = {'O', 'L', 'D', 'P'};
+inline constexpr uint16_t kVersion = 1;
+// magic, version, field count, total length, row count
+inline constexpr size_t kHeaderSize = 4 + 2 + 2 + 4 + 4;
+// type, flags, name length, then the name, size, precision, scale
+inline constexpr size_t kFieldFixedSize = 1 + 1 + 2 + 4 + 4 + 4;
+inline constexpr uint8_t kFlagCurrency = 0x01;
+inline constexpr int64_t kMicrosPerDay = 86'400'000'000;
+
+// Bytes of a non-NULL value of a fixed-width type; 0 for the types stored as length + bytes.
+inline size_t FixedWidth(FieldType type) {
+  switch (type) {
+    case FieldType::Boolean: return 1;
+    case FieldType::Int16: return 2;
+    case FieldType::Int32:
+    case FieldType::Date: return 4;
+    case FieldType::Int64:
+    case FieldType::Double:
+    case FieldType::Time:
+    case FieldType::DateTime: return 8;
+    default: return 0;
+  }
+}
+
+inline bool IsKnownType(uint8_t code) {
+  switch (code) {
+#define ORLEKIN_FIELD_TYPE_CASE(name, c, text) case c:
+    ORLEKIN_FIELD_TYPES(ORLEKIN_FIELD_TYPE_CASE)
+#undef ORLEKIN_FIELD_TYPE_CASE
+    return true;
+    default: return false;
+  }
+}
+
+inline size_t NullMapSize(size_t fieldCount) { return (fieldCount + 7) / 8; }
+
+inline void Put16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
+inline void Put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+inline void Put64(uint8_t* p, uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+inline uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+inline uint32_t Get32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+inline uint64_t Get64(const uint8_t* p) { return uint64_t(Get32(p)) | uint64_t(Get32(p + 4)) << 32; }
+
+}  // namespace orlekin::packet

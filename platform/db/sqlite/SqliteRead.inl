@@ -1,0 +1,97 @@
+// The one conversion of a SQLite value into a field's type, shared by the provider's fast path
+// (straight into the packet writer) and TQuery::Value.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace orlekin::db::sqlite {
+
+inline std::string_view ColumnText(sqlite3_stmt* st, int i) {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+  return {p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, i))};
+}
+
+// Julian day number of 1970-01-01 00:00 (SQLite's REAL date form).
+inline constexpr double kUnixEpochJulianDay = 2440587.5;
+
+template <class Sink>
+void ReadColumn(sqlite3_stmt* st, int i, const FieldDef& f, Sink& sink) {
+  const int kind = sqlite3_column_type(st, i);
+  if (kind == SQLITE_NULL) return sink.AddNull();
+  switch (f.Type) {
+    case FieldType::Int16:
+    case FieldType::Int32:
+    case FieldType::Int64: {
+      if (kind == SQLITE_INTEGER) return sink.AddInteger(sqlite3_column_int64(st, i));
+      int64_t v = 0;
+      if (kind == SQLITE_FLOAT) {
+        const double d = sqlite3_column_double(st, i);
+        if (d == std::trunc(d) && std::fabs(d) < 9.2e18) return sink.AddInteger(static_cast<int64_t>(d));
+      } else {
+        std::string_view t = ColumnText(st, i);
+        auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+        if (r.ec == std::errc() && r.ptr == t.data() + t.size()) return sink.AddInteger(v);
+      }
+      CannotHold(f, ColumnText(st, i));
+    }
+    case FieldType::Double: {
+      if (kind == SQLITE_INTEGER || kind == SQLITE_FLOAT) return sink.AddDouble(sqlite3_column_double(st, i));
+      std::string_view t = ColumnText(st, i);
+      double d;
+      auto r = std::from_chars(t.data(), t.data() + t.size(), d);
+      if (r.ec == std::errc() && r.ptr == t.data() + t.size()) return sink.AddDouble(d);
+      CannotHold(f, t);
+    }
+    case FieldType::Decimal: {
+      if (kind == SQLITE_FLOAT && f.Scale > 0) {
+        char buf[64];
+        int n = std::snprintf(buf, sizeof buf, "%.*f", f.Scale, sqlite3_column_double(st, i));
+        return sink.AddBytes({buf, static_cast<size_t>(n)});
+      }
+      if (kind == SQLITE_FLOAT) {
+        char buf[64];
+        auto r = std::to_chars(buf, buf + sizeof buf, sqlite3_column_double(st, i));
+        return sink.AddBytes({buf, static_cast<size_t>(r.ptr - buf)});
+      }
+      return sink.AddBytes(ColumnText(st, i));
+    }
+    case FieldType::Boolean: {
+      if (kind == SQLITE_INTEGER || kind == SQLITE_FLOAT)
+        return sink.AddInteger(sqlite3_column_double(st, i) != 0 ? 1 : 0);
+      std::string_view t = ColumnText(st, i);
+      std::string low(t);
+      for (char& c : low) c = static_cast<char>(c | 0x20);
+      if (low == "true" || low == "1") return sink.AddInteger(1);
+      if (low == "false" || low == "0") return sink.AddInteger(0);
+      CannotHold(f, t);
+    }
+    case FieldType::Date:
+    case FieldType::Time:
+    case FieldType::DateTime: {
+      int64_t micros = 0;
+      if (kind == SQLITE_INTEGER) {
+        micros = sqlite3_column_int64(st, i) * 1'000'000;  // Unix seconds
+      } else if (kind == SQLITE_FLOAT) {
+        micros = std::llround((sqlite3_column_double(st, i) - kUnixEpochJulianDay) * 86'400'000'000.0);
+      } else {
+        std::string_view t = ColumnText(st, i);
+        int64_t v;
+        if (f.Type == FieldType::Date && ParseDate(t, &v)) return sink.AddInteger(v);
+        if (f.Type == FieldType::Time && ParseTime(t, &v)) return sink.AddInteger(v);
+        if (!ParseDateTime(t, &micros)) CannotHold(f, t);
+      }
+      constexpr int64_t day = 86'400'000'000;
+      const int64_t days = micros / day - (micros % day < 0);
+      if (f.Type == FieldType::Date) return sink.AddInteger(days);
+      if (f.Type == FieldType::Time) return sink.AddInteger(micros - days * day);
+      return sink.AddInteger(micros);
+    }
+    case FieldType::Blob: {
+      const void* p = sqlite3_column_blob(st, i);
+      return sink.AddBytes({static_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(st, i))});
+    }
+    default: return sink.AddBytes(ColumnText(st, i));
+  }
+}
+
+}  // namespace orlekin::db::sqlite

@@ -1,0 +1,28 @@
+// SQLite values as DataPacket fields: the field type from a column's declared type, and each
+// value converted to that type (SQLite lets any column hold any kind of value).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <string>
+#include <string_view>
+
+#include "orlekin/DataSet.h"
+#include "platform/db/DateText.h"
+
+namespace orlekin::db::sqlite {
+
+// declared: the column's declared type, or nullptr for an expression; storageClass: the kind of
+// the first row's value (used for expressions only; SQLITE_NULL when there is no row).
+FieldDef FieldFromDeclared(const char* name, const char* declared, int storageClass);
+
+[[noreturn]] void CannotHold(const FieldDef& field, std::string_view value);
+
+// Column i of the statement's current row into sink (PacketWriter or anything with AddNull,
+// AddInteger, AddDouble and AddBytes), converted to the field's type.
+template <class Sink>
+void ReadColumn(sqlite3_stmt* st, int i, const FieldDef& f, Sink& sink);
+
+}  // namespace orlekin::db::sqlite
+
+#include "platform/db/sqlite/SqliteRead.inl"

@@ -1,0 +1,82 @@
+// The real popup on an X display: found under the caret, typed into with xdotool (a letter, a
+// number-pad digit, a page key, then a main-keyboard digit to choose), and photographed.
+// Run under Xvfb: xvfb-run -a -s "-screen 0 1024x768x24" ctest -R OnScreen
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "codesearch/UCSForm.h"
+#include "orlekin/WindowApi.h"
+#include "shared/UGVariable.h"
+#include "tests/codesearch/FakeSearchConnection.h"
+#include "tests/platform/ScreenUser.h"
+
+namespace orlekin {
+namespace {
+
+std::string Capture(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+TEST(PopupOnScreen, OpensUnderTheCaretAndChoosesByKeys) {
+  if (const std::string why = test::WhyNoScreen(); !why.empty()) GTEST_SKIP() << why;
+  test::ScreenLock screen;
+  setenv("ORLEKIN_UI", "fltk", 1);
+  const std::string shot = std::string(std::getenv("ORLEKIN_BIN_DIR")) + "/../codesearch-popup.png";
+  std::remove(shot.c_str());
+
+  ResetSearchSettings();
+  ChosenRow().clear();
+  SharedState().DataBaseType = u"SQLITE";
+  SearchSettings().Table = "item";
+  HWND field = CreateHostWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  SetHostWindowOrigin(field, 300, 200);
+  SetFocus(field);
+  SetCaretPos(20, 10);
+
+  test::SearchLog log;
+  log.nameText = "\xE7\x89\xA9\xE5\x93\x81";  // 物品
+  TFrmCS popup([&] { return std::make_unique<test::FakeConnection>(&log); });
+
+  // The user: finds the window, notes where it is, photographs it, then types.
+  std::string geometry;
+  std::thread user([&] {
+    geometry = Capture(
+        "W=$(timeout 20 xdotool search --sync --onlyvisible --class '^OrlekinCodeSearch$' | "
+        "head -n1) && [ -n \"$W\" ] && xdotool getwindowgeometry --shell $W | grep -E '^(X|Y)=' "
+        "&& import -window $W '" +
+        shot +
+        "' && xdotool windowfocus --sync $W && "
+        "xdotool key --delay 80 a KP_1 Right 3");
+  });
+  {
+    test::Watchdog watchdog("code search popup");
+    popup.ShowModal();
+  }
+  user.join();
+  DestroyWindow(field);
+  unsetenv("ORLEKIN_UI");
+
+  // Caret at 320, 210 on the screen, offsets -2 and 18.
+  EXPECT_EQ(geometry, "X=318\nY=228\n");
+  EXPECT_EQ(SearchSettings().Code, "A1");
+  ASSERT_FALSE(ChosenRow().empty());
+  const RecordSet chosen = RecordSet::FromPacket(ChosenRow());
+  EXPECT_EQ(FieldText(chosen.Fields()[1], chosen.Value(1)), log.nameText + "13");
+  FILE* image = std::fopen(shot.c_str(), "rb");
+  EXPECT_NE(image, nullptr) << shot;
+  if (image) std::fclose(image);
+}
+
+}  // namespace
+}  // namespace orlekin

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "orlekin/ComApi.h"
+#include "orlekin/DataSet.h"
+
+namespace orlekin {
+namespace {
+
+using Row = std::vector<FieldValue>;
+
+std::vector<uint8_t> Build(const std::vector<FieldDef>& fields, const std::vector<Row>& rows) {
+  PacketWriter w(fields);
+  for (const Row& r : rows) {
+    for (const FieldValue& v : r) w.Add(v);
+    w.EndRow();
+  }
+  return w.Finish();
+}
+
+// One field of every type, the first Double a currency one.
+std::vector<FieldDef> EveryType() {
+  return {{"i16", FieldType::Int16},          {"i32", FieldType::Int32},
+          {"i64", FieldType::Int64},          {"money", FieldType::Double, 0, 19, 4, true},
+          {"dec", FieldType::Decimal, 0, 10, 2}, {"fix", FieldType::FixedString, 8},
+          {"名称", FieldType::String, 50},     {"flag", FieldType::Boolean},
+          {"d", FieldType::Date},             {"t", FieldType::Time},
+          {"dt", FieldType::DateTime},        {"bin", FieldType::Blob},
+          {"memo", FieldType::Memo}};
+}
+
+Row FullRow() {
+  return {int64_t{-32768}, int64_t{INT32_MIN}, int64_t{INT64_MAX}, 12.5, std::string("-123.45"),
+          std::string("ABCDEFGH"), std::string("中文\n\t\"x\""), true, int64_t{-1},
+          int64_t{86'399'999'999}, int64_t{-1}, std::string("\0\xff\x01", 3), std::string("")};
+}
+
+TEST(DataPacket, EveryTypeAndNullRoundTrip) {
+  const auto fields = EveryType();
+  const Row nulls(fields.size());
+  const auto bytes = Build(fields, {FullRow(), nulls, FullRow()});
+  PacketView view(bytes);
+  ASSERT_EQ(view.RowCount(), 3u);
+  ASSERT_EQ(view.Fields().size(), fields.size());
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const FieldDef& f = view.Fields()[i];
+    EXPECT_EQ(f.Name, fields[i].Name);
+    EXPECT_EQ(f.Type, fields[i].Type) << f.Name;
+    EXPECT_EQ(f.Size, fields[i].Size) << f.Name;
+    EXPECT_EQ(f.Precision, fields[i].Precision) << f.Name;
+    EXPECT_EQ(f.Scale, fields[i].Scale) << f.Name;
+    EXPECT_EQ(f.Currency, fields[i].Currency) << f.Name;
+  }
+  EXPECT_EQ(view.Row(0), FullRow());
+  EXPECT_EQ(view.Row(1), nulls);
+  EXPECT_EQ(view.Value(2, 6), FieldValue(std::string("中文\n\t\"x\"")));
+  EXPECT_EQ(RecordSet::FromPacket(bytes).ToPacket(), bytes);
+}
+
+TEST(DataPacket, NoFieldsAndNoRows) {
+  const auto noFields = Build({}, {{}, {}});
+  PacketView none(noFields);
+  EXPECT_EQ(none.RowCount(), 2u);
+  EXPECT_TRUE(none.Row(1).empty());
+  const auto noRows = Build({{"a", FieldType::Int32}}, {});
+  PacketView empty(noRows);
+  EXPECT_EQ(empty.RowCount(), 0u);
+  EXPECT_THROW(empty.Row(0), std::out_of_range);
+}
+
+TEST(DataPacket, LargeValuesAndManyRowsCrossBlocks) {
+  std::string big(3 * 1024 * 1024 + 17, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = char(i * 131);
+  std::vector<Row> rows;
+  for (int i = 0; i < 20000; ++i) rows.push_back({int64_t{i}, std::string(i % 50, 'x')});
+  rows.insert(rows.begin() + 7000, Row{int64_t{-1}, big});
+  const auto bytes = Build({{"n", FieldType::Int32}, {"b", FieldType::Blob}}, rows);
+  PacketView view(bytes);
+  ASSERT_EQ(view.RowCount(), rows.size());
+  for (size_t i = 0; i < rows.size(); i += 997) EXPECT_EQ(view.Row(i), rows[i]) << i;
+  EXPECT_EQ(view.Value(7000, 1), FieldValue(big));
+  EXPECT_EQ(view.Row(rows.size() - 1), rows.back());
+}
+
+TEST(DataPacket, WriterRejectsValuesThatDoNotFit) {
+  struct Case {
+    FieldType type;
+    FieldValue value;
+  } cases[] = {
+      {FieldType::Int32, std::string("1")},   {FieldType::Int16, int64_t{32768}},
+      {FieldType::Int32, int64_t{1} << 31},   {FieldType::Boolean, int64_t{1}},
+      {FieldType::Int32, true},               {FieldType::Time, int64_t{86'400'000'000}},
+      {FieldType::Time, int64_t{-1}},         {FieldType::String, int64_t{1}},
+      {FieldType::Date, 1.5},                 {FieldType::Blob, 2.0},
+  };
+  for (const Case& c : cases) {
+    PacketWriter w({{"f", c.type}});
+    EXPECT_THROW(w.Add(c.value), std::invalid_argument) << FieldTypeName(c.type);
+  }
+  PacketWriter w({{"a", FieldType::Int32}, {"b", FieldType::Int32}});
+  w.Add(int64_t{1});
+  EXPECT_THROW(w.EndRow(), std::invalid_argument);
+  EXPECT_THROW(w.Finish(), std::logic_error);
+  w.Add(int64_t{2});
+  EXPECT_THROW(w.Add(int64_t{3}), std::invalid_argument);
+  w.EndRow();
+  const auto bytes = w.Finish();
+  EXPECT_EQ(PacketView(bytes).Row(0), (Row{int64_t{1}, int64_t{2}}));
+}
+
+TEST(DataPacket, IntegersWidenIntoDoubles) {
+  const auto bytes = Build({{"d", FieldType::Double}}, {{int64_t{3}}});
+  EXPECT_EQ(PacketView(bytes).Value(0, 0), FieldValue(3.0));
+}
+
+void ExpectRejected(const std::vector<uint8_t>& bytes, const std::string& start) {
+  try {
+    PacketView view(bytes);
+    for (size_t i = 0; i < view.RowCount(); ++i) view.Row(i);
+    ADD_FAILURE() << "accepted; expected " << start;
+  } catch (const DataPacketError& e) {
+    EXPECT_EQ(std::string(e.what()).substr(0, start.size()), start) << e.what();
+  }
+}
+
+TEST(DataPacket, ForeignAndOtherVersionBytesAreNotAPacket) {
+  ExpectRejected({}, "not a DataPacket");
+  ExpectRejected({'P', 'K', 3, 4, 0, 0}, "not a DataPacket");
+  auto bytes = Build({{"a", FieldType::Int32}}, {{int64_t{1}}});
+  bytes[4] = 2;
+  ExpectRejected(bytes, "not a DataPacket: format version 2");
+}
+
+TEST(DataPacket, EveryTruncationAndAnExtraByteAreDamage) {
+  const auto bytes = Build(EveryType(), {FullRow(), Row(EveryType().size())});
+  for (size_t n = 4; n < bytes.size(); ++n)
+    ExpectRejected(std::vector<uint8_t>(bytes.begin(), bytes.begin() + n), "damaged DataPacket");
+  auto longer = bytes;
+  longer.push_back(0);
+  ExpectRejected(longer, "damaged DataPacket");
+}
+
+// The same damage with the total length fixed up, so that the check behind it is reached.
+TEST(DataPacket, DamagedStructureIsRejectedWhereItIs) {
+  const std::vector<FieldDef> fields = {{"s", FieldType::String}, {"b", FieldType::Boolean}};
+  const auto good = Build(fields, {{std::string("abc"), true}, {std::string("de"), false}});
+  const size_t fieldsEnd = 16 + 2 * 17;  // header, two fields with one-byte names
+  const size_t rowsAt = fieldsEnd + 4 * 3;
+  struct Case {
+    const char* what;
+    size_t at;
+    uint8_t value;
+  } cases[] = {
+      {"unknown type", 16, 99},
+      {"currency flag on a string", 17, 1},
+      {"name runs past the end", 18, 0xff},
+      {"first offset not 0", fieldsEnd, 1},
+      {"offsets out of order", fieldsEnd + 4, 0xff},
+      {"NULL bit of a field it does not have", rowsAt, 0x04},
+      {"string longer than its row", rowsAt + 1, 9},
+      {"Boolean 2", rowsAt + 1 + 4 + 3, 2},
+  };
+  for (const Case& c : cases) {
+    auto bytes = good;
+    bytes[c.at] = c.value;
+    SCOPED_TRACE(c.what);
+    ExpectRejected(bytes, "damaged DataPacket");
+  }
+}
+
+TEST(DataPacket, SliceCopiesRowsAndClamps) {
+  std::vector<Row> rows;
+  for (int i = 0; i < 25; ++i) rows.push_back({int64_t{i}, std::string(i, 'z'), FieldValue{}});
+  const std::vector<FieldDef> fields = {
+      {"n", FieldType::Int64}, {"s", FieldType::String, 50}, {"m", FieldType::Double, 0, 0, 0, true}};
+  const auto bytes = Build(fields, rows);
+  PacketView view(bytes);
+  struct Case {
+    size_t first, count, expectFirst, expectCount;
+  } cases[] = {{0, 10, 0, 10}, {20, 10, 20, 5}, {25, 10, 25, 0}, {99, 1, 25, 0}, {3, 0, 3, 0}};
+  for (const Case& c : cases) {
+    const auto sliced = SliceRows(view, c.first, c.count);
+    PacketView slice(sliced);
+    ASSERT_EQ(slice.RowCount(), c.expectCount) << c.first;
+    EXPECT_EQ(slice.Fields()[1].Size, 50);
+    EXPECT_TRUE(slice.Fields()[2].Currency);
+    for (size_t i = 0; i < c.expectCount; ++i) EXPECT_EQ(slice.Row(i), rows[c.expectFirst + i]);
+  }
+  const auto outer = SliceRows(view, 5, 10);
+  const auto inner = SliceRows(PacketView(outer), 2, 3);
+  PacketView sliceOfSlice(inner);
+  EXPECT_EQ(sliceOfSlice.Row(0), rows[7]);
+
+  VARIANT v;
+  VariantInit(&v);
+  SliceRowsToVariant(view, 24, 10, &v);
+  PacketView fromVariant(PacketBytes(v));
+  EXPECT_EQ(fromVariant.Row(0), rows[24]);
+  VariantClear(&v);
+}
+
+TEST(DataPacket, SliceRejectsADamagedRowItCopies) {
+  auto bytes = Build({{"b", FieldType::Boolean}}, {{true}, {false}});
+  bytes.back() = 7;  // the last row's Boolean
+  PacketView view(bytes);
+  EXPECT_NO_THROW(SliceRows(view, 0, 1));
+  EXPECT_THROW(SliceRows(view, 1, 1), DataPacketError);
+}
+
+TEST(DataPacket, BytesOfVariants) {
+  const auto bytes = Build({{"a", FieldType::Int32}}, {{int64_t{5}}});
+  VARIANT v, ref, arrRef, text;
+  VariantInit(&v);
+  PacketToVariant(bytes, &v);
+  ref.vt = VT_BYREF | VT_VARIANT;
+  ref.pvarVal = &v;
+  arrRef.vt = VT_BYREF | VT_ARRAY | VT_UI1;
+  arrRef.pparray = &v.parray;
+  for (const VARIANT* each : {&v, &ref, &arrRef}) {
+    auto span = PacketBytes(*each);
+    EXPECT_EQ(std::vector<uint8_t>(span.begin(), span.end()), bytes);
+  }
+  text.vt = VT_BSTR;
+  text.bstrVal = SysAllocString(u"x");
+  try {
+    PacketBytes(text);
+    ADD_FAILURE();
+  } catch (const DataPacketError& e) {
+    EXPECT_STREQ(e.what(), "not a DataPacket: the value is a string");
+  }
+  VARIANT empty;
+  VariantInit(&empty);
+  EXPECT_THROW(PacketBytes(empty), DataPacketError);
+  VariantClear(&text);
+  VariantClear(&v);
+}
+
+}  // namespace
+}  // namespace orlekin

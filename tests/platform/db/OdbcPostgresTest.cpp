@@ -1,0 +1,192 @@
+#include "orlekin/TextApi.h"
+#include "tests/platform/db/DbTestSupport.h"
+#include "tests/support/PostgresServer.h"
+#include "tests/support/TestFiles.h"
+
+namespace orlekin::db {
+namespace {
+
+using test::ErrorOf;
+using test::OpenPacket;
+
+class OdbcPostgres : public ::testing::Test {
+ protected:
+  OdbcPostgres() : server(test::LoadPostgresServer()) {
+    con.LoginPrompt = false;
+    con.SetConnectionString(server.ConnectionString());
+  }
+  void SetUp() override { ASSERT_FALSE(server.port.empty()) << "the PostgreSQL test server is not running"; }
+  void Exec(const std::string& sql) {
+    TQuery q(con);
+    q.SetSQL(sql);
+    q.ExecSQL();
+  }
+  // Sessions of the test role that the server sees, this query's own included.
+  int64_t Sessions() {
+    TConnection watcher("Watcher");
+    watcher.LoginPrompt = false;
+    watcher.SetConnectionString(server.ConnectionString());
+    TQuery q(watcher);
+    auto p = OpenPacket(q, "select count(*) from pg_stat_activity where usename = '" + server.user + "'");
+    return std::get<int64_t>(p->Value(0, 0));
+  }
+  test::PostgresServer server;
+  TConnection con{"MainCon"};
+};
+
+TEST_F(OdbcPostgres, EveryTypeWithSizesAndNulls) {
+  Exec("drop table if exists types");
+  Exec(
+      "create table types(i16 smallint, i32 integer, i64 bigint, r real, d double precision,"
+      " m money, n numeric(10,2), fs char(4), s varchar(50), t text, b boolean, dt date,"
+      " tm time, ts timestamp, bin bytea, g uuid)");
+  Exec(
+      "insert into types values(-2, 70000, 9000000000, 0.5, 0.25, 12.34, -123.45, 'ab', '" +
+      ToAnsi(u"中文") + "', repeat('x', 10000), true, '2024-02-29', '12:30:01.25', '2024-02-29 23:59:59.5', '\\x00ff',"
+      " 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11')");
+  Exec("insert into types default values");
+  TQuery q(con);
+  auto p = OpenPacket(q, "select * from types");
+  struct Expect {
+    FieldType type;
+    int32_t size, precision, scale;
+    FieldValue value;
+  } expect[] = {
+      {FieldType::Int16, 0, 0, 0, int64_t{-2}},
+      {FieldType::Int32, 0, 0, 0, int64_t{70000}},
+      {FieldType::Int64, 0, 0, 0, int64_t{9000000000}},
+      {FieldType::Double, 0, 0, 0, 0.5},
+      {FieldType::Double, 0, 0, 0, 0.25},
+      {FieldType::Double, 0, 0, 0, 12.34},
+      {FieldType::Decimal, 0, 10, 2, std::string("-123.45")},
+      {FieldType::FixedString, 4, 0, 0, std::string("ab  ")},
+      {FieldType::String, 50, 0, 0, std::string("中文")},
+      {FieldType::Memo, 0, 0, 0, std::string(10000, 'x')},
+      {FieldType::Boolean, 0, 0, 0, true},
+      {FieldType::Date, 0, 0, 0, int64_t{19782}},
+      {FieldType::Time, 0, 0, 0, int64_t{45'001'250'000}},
+      {FieldType::DateTime, 0, 0, 0, int64_t{19782} * 86'400'000'000 + 86'399'500'000},
+      {FieldType::Blob, 0, 0, 0, std::string("\x00\xff", 2)},
+      {FieldType::String, 36, 0, 0, std::string("A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11")},
+  };
+  ASSERT_EQ(p->Fields().size(), std::size(expect));
+  ASSERT_EQ(p->RowCount(), 2u);
+  for (size_t i = 0; i < std::size(expect); ++i) {
+    const FieldDef& f = p->Fields()[i];
+    SCOPED_TRACE(f.Name);
+    EXPECT_EQ(f.Type, expect[i].type);
+    EXPECT_EQ(f.Size, expect[i].size);
+    EXPECT_EQ(f.Precision, expect[i].precision);
+    EXPECT_EQ(f.Scale, expect[i].scale);
+    EXPECT_EQ(p->Value(0, i), expect[i].value);
+    EXPECT_TRUE(IsNull(p->Value(1, i)));
+  }
+  EXPECT_TRUE(p->Fields()[5].Currency);
+}
+
+TEST_F(OdbcPostgres, ManyRowsComeInBlocks) {
+  TQuery q(con);
+  auto p = OpenPacket(q, "select g, 'row ' || g from generate_series(1, 1000) g");
+  ASSERT_EQ(p->RowCount(), 1000u);
+  EXPECT_EQ(p->Value(999, 0), FieldValue(int64_t{1000}));
+  EXPECT_EQ(p->Value(255, 1), FieldValue(std::string("row 256")));
+}
+
+TEST_F(OdbcPostgres, TransactionsCommitAndRollBack) {
+  Exec("drop table if exists tx; create table tx(n int)");
+  con.BeginTrans();
+  Exec("insert into tx values(1)");
+  con.RollbackTrans();
+  con.BeginTrans();
+  Exec("insert into tx values(2)");
+  con.CommitTrans();
+  TQuery q(con);
+  auto p = OpenPacket(q, "select n from tx");
+  ASSERT_EQ(p->RowCount(), 1u);
+  EXPECT_EQ(p->Value(0, 0), FieldValue(int64_t{2}));
+}
+
+TEST_F(OdbcPostgres, FileIntoByteaAndBackByteForByte) {
+  Exec("drop table if exists files; create table files(id int, data bytea)");
+  Exec("insert into files values(1, null), (1, null)");
+  test::ScratchDir dir;
+  std::string bytes(5 * 1024 * 1024 + 11, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 13 + i / 4096);
+  test::WriteFile(dir.Path() / "big.bin", bytes);
+  for (const char* where : {"id = 1", "id = 5"}) {
+    TQuery q(con);
+    q.SetSQL(std::string(" select data from files where ") + where);
+    q.Open();
+    q.Edit();
+    q.SetFieldFromFile("data", (dir.Path() / "big.bin").string());
+    q.Post();
+  }
+  TQuery q(con);
+  auto p = OpenPacket(q, "select id, data from files order by id, data is null");
+  ASSERT_EQ(p->RowCount(), 3u);
+  EXPECT_EQ(p->Value(0, 1), FieldValue(bytes));  // the first of the two rows with id 1
+  EXPECT_TRUE(IsNull(p->Value(1, 1)));
+  EXPECT_TRUE(IsNull(p->Value(2, 0)));  // inserted: only the file
+  EXPECT_EQ(p->Value(2, 1), FieldValue(bytes));
+}
+
+TEST_F(OdbcPostgres, OutputOfARealProcedure) {
+  Exec(
+      "create or replace procedure up_getno(inout no text, kind text) language plpgsql as"
+      " $$ begin no := kind || '-0042'; end $$");
+  TQuery q(con);
+  q.SetSQL("CALL up_getno(:no,'A')");
+  q.Open();  // the INOUT arguments come back as one row
+  EXPECT_EQ(q.Value(0), FieldValue(std::string("A-0042")));
+  q.Close();
+  q.Param(0).Direction = ParamDirection::InputOutput;
+  q.ExecSQL();
+  EXPECT_EQ(q.Param(0).Value, FieldValue(std::string("A-0042")));
+}
+
+TEST_F(OdbcPostgres, KeepConnectionOffIsSeenOnTheServer) {
+  const int64_t before = Sessions();
+  con.KeepConnection = false;
+  TQuery q(con);
+  q.SetSQL("select 1");
+  q.Open();
+  EXPECT_EQ(Sessions(), before + 1);
+  q.Close();
+  EXPECT_FALSE(con.Connected());
+  EXPECT_EQ(Sessions(), before);
+  con.KeepConnection = true;
+  Exec("select 1");
+  EXPECT_EQ(Sessions(), before + 1);
+}
+
+TEST_F(OdbcPostgres, ARestartedServerFailsOneStatementClearlyThenWorks) {
+  Exec("select 1");
+  ASSERT_TRUE(con.Connected());
+  server.Restart();
+  TQuery q(con);
+  q.SetSQL("select 2");
+  const std::string error = ErrorOf([&] { q.Open(); });
+  if (!error.empty()) {
+    EXPECT_FALSE(con.Connected()) << error;
+    EXPECT_NE(error.find(':'), std::string::npos) << error;  // SQLSTATE: message
+  }
+  auto p = OpenPacket(q, "select 3");
+  EXPECT_EQ(p->Value(0, 0), FieldValue(int64_t{3}));
+}
+
+TEST_F(OdbcPostgres, ErrorsCarryTheSqlStateAndNoSecret) {
+  TQuery q(con);
+  q.SetSQL("select * from no_such_table");
+  EXPECT_NE(ErrorOf([&] { q.Open(); }).find("42P01"), std::string::npos);
+  TConnection bad("Bad");
+  bad.LoginPrompt = false;
+  std::string wrong = server.ConnectionString();
+  wrong.replace(wrong.find(server.password), server.password.size(), "Wr0ng;pw}");
+  bad.SetConnectionString(wrong);
+  const std::string error = ErrorOf([&] { bad.Open(); });
+  EXPECT_NE(error.find("password authentication failed"), std::string::npos) << error;
+  EXPECT_EQ(error.find("Wr0ng"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace orlekin::db

@@ -1,0 +1,47 @@
+// An object of the built library, reached the way a host reaches it: the library file loaded
+// from ORLEKIN_BIN_DIR, its class object asked for an instance. Settings that the library reads
+// at load (ORLEKIN_HOST_DIR) must be set before the first object is made.
+#pragma once
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "automation/Orlekin_TLB.h"
+#include "orlekin/ComApi.h"
+
+namespace orlekin::test {
+
+template <class I>
+class LibraryObject {
+ public:
+  LibraryObject(const CLSID& clsid, const IID& iid) {
+    static HMODULE library =
+        LoadLibraryA((std::string(std::getenv("ORLEKIN_BIN_DIR")) + "/liborlekin.so").c_str());
+    if (!library) throw std::runtime_error("liborlekin.so not loaded");
+    using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
+    auto get = reinterpret_cast<GetClassObject>(GetProcAddress(library, "DllGetClassObject"));
+    IClassFactory* factory = nullptr;
+    if (!get || FAILED(get(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory))))
+      throw std::runtime_error("no class object");
+    HRESULT hr = factory->CreateInstance(nullptr, iid, reinterpret_cast<void**>(&object_));
+    factory->Release();
+    if (FAILED(hr)) throw std::runtime_error("no object");
+  }
+  ~LibraryObject() { object_->Release(); }
+  LibraryObject(const LibraryObject&) = delete;
+  LibraryObject& operator=(const LibraryObject&) = delete;
+  I* operator->() const { return object_; }
+
+ private:
+  I* object_ = nullptr;
+};
+
+struct DataCtlObject : LibraryObject<IDataCtl> {
+  DataCtlObject() : LibraryObject(CLSID_DataCtl, IID_IDataCtl) {}
+};
+struct FuncStorageLibraryObject : LibraryObject<IFuncStorage> {
+  FuncStorageLibraryObject() : LibraryObject(CLSID_FuncStorage, IID_IFuncStorage) {}
+};
+
+}  // namespace orlekin::test

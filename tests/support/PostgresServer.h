@@ -1,0 +1,46 @@
+// The test PostgreSQL server's connection facts (tests/support/postgres.sh), for tests built with
+// orlekin_pg_unit_test. Loading them also points the ODBC driver manager at the private
+// odbcinst.ini.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace orlekin::test {
+
+struct PostgresServer {
+  std::string host, port, socketDir, user, password, database, odbcSysIni;
+
+  // The library's connection string for it, in the order the library writes the pieces.
+  std::string ConnectionString() const {
+    return "Provider=PostgreSQL Unicode;Data Source=" + host + ";User ID=" + user +
+           ";Password=" + password + ";Initial Catalog=" + database + ";Additional=Port=" + port;
+  }
+
+  // Restarts the server (same port); open connections lose it.
+  void Restart() const {
+    ASSERT_EQ(std::system(("sh " ORLEKIN_PG_SCRIPT " restart " + odbcSysIni).c_str()), 0);
+  }
+};
+
+// The facts, or a fatal test failure when the fixture did not start the server.
+inline PostgresServer LoadPostgresServer() {
+  std::ifstream in(ORLEKIN_PG_ENV_FILE);
+  std::map<std::string, std::string> env;
+  for (std::string line; std::getline(in, line);) {
+    size_t eq = line.find('=');
+    if (eq != std::string::npos) env[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  PostgresServer s{env["ORLEKIN_TEST_PG_HOST"],      env["ORLEKIN_TEST_PG_PORT"],
+                   env["ORLEKIN_TEST_PG_SOCKETDIR"], env["ORLEKIN_TEST_PG_USER"],
+                   env["ORLEKIN_TEST_PG_PASSWORD"],  env["ORLEKIN_TEST_PG_DATABASE"],
+                   env["ODBCSYSINI"]};
+  if (!s.odbcSysIni.empty()) ::setenv("ODBCSYSINI", s.odbcSysIni.c_str(), 1);
+  return s;
+}
+
+}  // namespace orlekin::test
