@@ -7,6 +7,7 @@
 
 #include "orlekin/ComApi.h"
 #include "orlekin/DataSet.h"
+#include "orlekin/OleText.h"
 #include "orlekin/TextApi.h"
 
 namespace orlekin {
@@ -19,7 +20,7 @@ class Value {
   explicit Value(const std::string& ansi) : Value() {
     const std::u16string wide = FromAnsi(ansi);
     v_.vt = VT_BSTR;
-    v_.bstrVal = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+    v_.bstrVal = SysAllocStringLen(OleText(wide.data()), static_cast<UINT>(wide.size()));
     if (!v_.bstrVal) throw std::bad_alloc();
   }
   explicit Value(bool b) : Value() {
@@ -74,7 +75,7 @@ class DataCtlConnection final : public SearchConnection {
   // A method call by name; the failure's description becomes the thrown message (UTF-8).
   void Call(const char16_t* member, Value* args, UINT count, VARIANT* result) {
     std::u16string name = member;
-    LPOLESTR names[1] = {name.data()};
+    LPOLESTR names[1] = {OleText(name.data())};
     DISPID id = DISPID_UNKNOWN;
     HRESULT hr = object_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
     if (FAILED(hr)) throw std::runtime_error(StatusMessage(member, hr));
@@ -88,7 +89,7 @@ class DataCtlConnection final : public SearchConnection {
     hr = object_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result, &info,
                          &argErr);
     if (hr == DISP_E_EXCEPTION) {
-      const std::string text = info.bstrDescription ? ToAnsi(info.bstrDescription, CP_UTF8)
+      const std::string text = info.bstrDescription ? ToAnsi(WideView(info.bstrDescription), CP_UTF8)
                                                     : StatusMessage(member, info.scode);
       SysFreeString(info.bstrSource);
       SysFreeString(info.bstrDescription);
@@ -105,7 +106,7 @@ class DataCtlConnection final : public SearchConnection {
 
 std::unique_ptr<SearchConnection> CreateDataCtlConnection() {
   CLSID clsid;
-  HRESULT hr = CLSIDFromProgID(u"Orlekin.DataCtl", &clsid);
+  HRESULT hr = CLSIDFromProgID(OleText(u"Orlekin.DataCtl"), &clsid);
   IDispatch* object = nullptr;
   if (SUCCEEDED(hr)) {
     hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,

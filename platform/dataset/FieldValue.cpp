@@ -6,6 +6,7 @@
 
 #include "orlekin/ComApi.h"
 #include "orlekin/DataSet.h"
+#include "orlekin/OleText.h"
 #include "orlekin/TextApi.h"
 #include "platform/dataset/PacketFormat.h"
 
@@ -62,7 +63,7 @@ double OleDate(int64_t days, int64_t micros) {
 
 BSTR Utf8Bstr(std::string_view text) {
   std::u16string wide = FromAnsi(text, CP_UTF8);
-  BSTR b = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+  BSTR b = SysAllocStringLen(OleText(wide.data()), static_cast<UINT>(wide.size()));
   if (!b) throw std::bad_alloc();
   return b;
 }

@@ -6,6 +6,9 @@
 
 namespace orlekin {
 
+// The system's ANSI code page; every code page it can be has a converter there.
+UINT AnsiCodePage() { return GetACP(); }
+
 std::string ToAnsi(std::u16string_view wide, UINT codePage) {
   if (wide.empty()) return {};
   const auto* units = reinterpret_cast<const wchar_t*>(wide.data());

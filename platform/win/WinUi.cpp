@@ -1,6 +1,7 @@
 // The UI backend seam on Windows: message boxes are the system's own, pending events are the
-// calling thread's window messages. The headless backend stays available for hosts that answer
-// boxes themselves.
+// calling thread's window messages. The code search popup has no Win32 view yet, so everything
+// only the popup needs fails with a message saying so. The headless backend stays available for
+// hosts that answer boxes themselves.
 #include <windows.h>
 
 #include <stdexcept>
@@ -11,6 +12,10 @@
 
 namespace orlekin {
 namespace {
+
+[[noreturn]] void NoPopupView() {
+  throw std::runtime_error("not implemented on Windows: the code search popup has no Windows view yet");
+}
 
 class Win32Ui final : public UiBackend {
  public:
@@ -27,6 +32,12 @@ class Win32Ui final : public UiBackend {
       DispatchMessageA(&msg);
     }
   }
+  void RunPopup(PopupModel&) override { NoPopupView(); }
+  unsigned StartTimer(unsigned, std::function<void()>) override { NoPopupView(); }
+  // No timer can have been started.
+  void StopTimer(unsigned) override {}
+  int TextWidth(const std::string&) override { NoPopupView(); }
+  ScreenSize Screen() override { NoPopupView(); }
 };
 
 }  // namespace

@@ -81,6 +81,11 @@ Check "second DataCtl", TypeName(d2), "IDataCtl"
 
 Set c = CreateObject("Orlekin.CodeSearch")
 Check "create CodeSearch", TypeName(c), "ICodeSearch"
+' Without Init there is no popup and Show shows nothing.
+c.Show
+Check "Show without Init", "", ""
+c.Init
+Check "CodeSearch.Init", "", ""
 c.Show
 If Err.Number = 0 Then
   failures = failures + 1

@@ -33,3 +33,12 @@ static inline int posix_fadvise(int fd, long long offset, long long len, int adv
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+#include <direct.h>
+// The system's directories carry no permission bits: the mode is the ACL's business.
+inline int mkdir(const char* path, unsigned mode) {
+  (void)mode;
+  return _mkdir(path);
+}
+#endif
