@@ -79,21 +79,44 @@ Err.Clear
 Set d2 = CreateObject("Orlekin.DataCtl")
 Check "second DataCtl", TypeName(d2), "IDataCtl"
 
+' The main connection: an SQLite file in the host directory, through the SQLite3 ODBC driver.
+Dim setup, rows, page
+setup = b.SysSetupFile
+b.IniInfo(setup, "Connect", "DataBaseType") = "sqlite"
+b.IniInfo(setup, "Connect", "Provider") = "SQLite"
+b.IniInfo(setup, "Connect", "DataSource") = "client.db"
+' The code search's connection: the same file.
+b.IniInfo(setup, "ServerCon", "DataBaseType") = "sqlite"
+b.IniInfo(setup, "ServerCon", "Provider") = "SQLite"
+b.IniInfo(setup, "ServerCon", "DataSource") = "client.db"
+d.Connect 1
+d.ExecSQL "create table goods(id integer, name varchar(20))", 1
+d.ExecSQL "insert into goods values(1, '螺丝'), (2, 'Nut'), (3, 'Bolt'), (4, 'Washer'), (5, 'Pin')", 1
+Check "create and fill a table", "", ""
+rows = d.OpenSQL("select * from goods order by id", 1)
+Check "OpenSQL gives a DataPacket (a byte array)", VarType(rows), vbArray + vbByte
+page = d.PageRecord(rows, 2, 2)
+Check "PageRecord of it gives a DataPacket", VarType(page), vbArray + vbByte
+' (Wine's script host cannot take the size of a byte array: LenB and UBound fail there.)
+page = d.PageRecord(rows, 9, 2)
+Check "PageRecord past the last page gives no DataPacket", VarType(page), vbString
+Dim noRows
+noRows = d.OpenSQL("select * from goods where id > 100", 1)
+Check "OpenSQL of no rows", VarType(noRows), vbArray + vbByte
+rows = d.OpenSQL("select * from nowhere", 1)
+CheckFails "OpenSQL of a missing table", "错误提示:打开数据集错误!"
+
 Set c = CreateObject("Orlekin.CodeSearch")
 Check "create CodeSearch", TypeName(c), "ICodeSearch"
 ' Without Init there is no popup and Show shows nothing.
 c.Show
 Check "Show without Init", "", ""
 c.Init
-Check "CodeSearch.Init", "", ""
+c.Table = "goods"
+c.FieldList = "id, name"
+Check "CodeSearch.Init and settings", "", ""
 c.Show
-If Err.Number = 0 Then
-  failures = failures + 1
-  WScript.Echo "FAIL CodeSearch.Show: succeeded without a view"
-Else
-  WScript.Echo "ok CodeSearch.Show fails: " & Err.Description
-End If
-Err.Clear
+CheckFails "CodeSearch.Show has no Windows view", "not implemented on Windows: the code search popup"
 
 b.NoSuchMember
 If Err.Number = 0 Then

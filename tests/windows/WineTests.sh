@@ -10,8 +10,15 @@ windows_bin=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 scripts="$here/../scripts"
 work=$(mktemp -d)
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=d" \
+# A crashing program ends instead of waiting in the debugger.
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winedbg.exe=d" \
        LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+# The ODBC drivers that Wine reaches are the Linux ones; their private list without the trace
+# log that Debian's list switches on.
+mkdir -p "$work/odbc"
+sed 's/^CommLog=1/CommLog=0/' /etc/odbcinst.ini > "$work/odbc/odbcinst.ini"
+: > "$work/odbc/odbc.ini"
+export ODBCSYSINI="$work/odbc"
 cleanup() { wineserver -k 2> /dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 failures=0
@@ -33,7 +40,8 @@ done
 
 # The VBScript client; the script host may exit 0 after a script error, so the sentinel counts.
 mkdir -p "$work/client"
-wine cscript //nologo "$(winepath -w "$here/Client.vbs")" "$(winepath -w "$work/client")" \
+ORLEKIN_HOST_DIR="$(winepath -w "$work/client")\\" \
+  timeout 120 wine cscript //nologo "$(winepath -w "$here/Client.vbs")" "$(winepath -w "$work/client")" \
   > "$work/client.out" 2>&1
 status=$?
 tr -d '\r' < "$work/client.out" | iconv -f GBK -t UTF-8 > "$work/client.txt" || cp "$work/client.out" "$work/client.txt"
