@@ -26,6 +26,6 @@ printf 'A note stored with SetBlob.\n' > "$tour/host/note.txt"
 
 # The tour runs in the host directory, so that note.txt is found there.
 cd "$tour/host"
-$orlekin run --frame "$root/examples/tour.orl"
+$orlekin run --frame --echo "$root/examples/tour.orl"
 echo "--- the day's operation log, $tour/host/Log/$(date +%Y%m%d).log:"
 iconv -f GBK -t UTF-8 "Log/$(date +%Y%m%d).log" | tr -d '\r'
