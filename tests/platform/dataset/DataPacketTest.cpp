@@ -128,8 +128,8 @@ TEST(DataPacket, ForeignAndOtherVersionBytesAreNotAPacket) {
   ExpectRejected({}, "not a DataPacket");
   ExpectRejected({'P', 'K', 3, 4, 0, 0}, "not a DataPacket");
   auto bytes = Build({{"a", FieldType::Int32}}, {{int64_t{1}}});
-  bytes[4] = 2;
-  ExpectRejected(bytes, "not a DataPacket: format version 2");
+  bytes[4] = 1;  // the layout before the offset table moved to the end
+  ExpectRejected(bytes, "not a DataPacket: format version 1");
 }
 
 TEST(DataPacket, EveryTruncationAndAnExtraByteAreDamage) {
@@ -145,8 +145,8 @@ TEST(DataPacket, EveryTruncationAndAnExtraByteAreDamage) {
 TEST(DataPacket, DamagedStructureIsRejectedWhereItIs) {
   const std::vector<FieldDef> fields = {{"s", FieldType::String}, {"b", FieldType::Boolean}};
   const auto good = Build(fields, {{std::string("abc"), true}, {std::string("de"), false}});
-  const size_t fieldsEnd = 16 + 2 * 17;  // header, two fields with one-byte names
-  const size_t rowsAt = fieldsEnd + 4 * 3;
+  const size_t rowsAt = 16 + 2 * 17;          // header, two fields with one-byte names
+  const size_t offsetsAt = good.size() - 4 * 3;  // the table closes the packet
   struct Case {
     const char* what;
     size_t at;
@@ -155,8 +155,9 @@ TEST(DataPacket, DamagedStructureIsRejectedWhereItIs) {
       {"unknown type", 16, 99},
       {"currency flag on a string", 17, 1},
       {"name runs past the end", 18, 0xff},
-      {"first offset not 0", fieldsEnd, 1},
-      {"offsets out of order", fieldsEnd + 4, 0xff},
+      {"first offset not 0", offsetsAt, 1},
+      {"offsets out of order", offsetsAt + 4, 0xff},
+      {"rows end before the table", offsetsAt + 8, 16},
       {"NULL bit of a field it does not have", rowsAt, 0x04},
       {"string longer than its row", rowsAt + 1, 9},
       {"Boolean 2", rowsAt + 1 + 4 + 3, 2},
@@ -202,7 +203,7 @@ TEST(DataPacket, SliceCopiesRowsAndClamps) {
 
 TEST(DataPacket, SliceRejectsADamagedRowItCopies) {
   auto bytes = Build({{"b", FieldType::Boolean}}, {{true}, {false}});
-  bytes.back() = 7;  // the last row's Boolean
+  bytes[bytes.size() - 4 * 3 - 1] = 7;  // the last row's Boolean, before the offset table
   PacketView view(bytes);
   EXPECT_NO_THROW(SliceRows(view, 0, 1));
   EXPECT_THROW(SliceRows(view, 1, 1), DataPacketError);
