@@ -7,7 +7,7 @@ packages="cmake ninja-build g++ clang libclang-rt-14-dev binutils pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
   python3 unicode-data rime-data-wubi dpkg-dev
   libfltk1.3-dev libfontconfig-dev xvfb xauth xdotool fonts-wqy-microhei
-  libsqlite3-dev unixodbc unixodbc-dev odbc-postgresql libsqliteodbc postgresql-15 libpq-dev"
+  libsqlite3-dev unixodbc unixodbc-dev odbc-postgresql libsqliteodbc postgresql-15 libpq-dev locales"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
