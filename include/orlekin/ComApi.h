@@ -29,8 +29,6 @@ ORLRT_API SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, SAFEARRAYBOUND* rgs
 ORLRT_API SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements);
 ORLRT_API HRESULT SafeArrayDestroy(SAFEARRAY* psa);
 ORLRT_API HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut);
-// New bounds of the last dimension: added elements are zero, removed ones are released.
-ORLRT_API HRESULT SafeArrayRedim(SAFEARRAY* psa, SAFEARRAYBOUND* psaboundNew);
 ORLRT_API UINT SafeArrayGetDim(SAFEARRAY* psa);
 ORLRT_API UINT SafeArrayGetElemsize(SAFEARRAY* psa);
 ORLRT_API HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* pvt);

@@ -91,8 +91,8 @@ class ORLRT_API DataPacketError : public std::runtime_error {
 // Builds a packet row by row, straight into its final form (no intermediate record set). Values
 // are added field by field in order; EndRow closes a row that has a value for every field. A value
 // whose kind does not fit its field (a string for Int32, 70000 for Int16) throws
-// std::invalid_argument. Memory: the packet grows in one byte array (the VARIANT's own, so
-// FinishToVariant hands it over without a copy); at most half of it is slack while building.
+// std::invalid_argument. Memory: the packet grows in one block, which FinishToVariant hands over
+// as the VARIANT's array without a copy; at most a third of it is slack while building.
 class ORLRT_API PacketWriter {
  public:
   explicit PacketWriter(std::vector<FieldDef> fields);
@@ -113,7 +113,7 @@ class ORLRT_API PacketWriter {
 
   // The packet. The writer is empty afterwards (its fields kept, no rows).
   std::vector<uint8_t> Finish();
-  // The packet as VT_ARRAY | VT_UI1 in out (cleared first): the array the rows were written to.
+  // The packet as VT_ARRAY | VT_UI1 in out (cleared first): the block the rows were written to.
   void FinishToVariant(VARIANT* out);
 
  private:
@@ -131,9 +131,8 @@ class ORLRT_API PacketWriter {
   void Reset();
 
   std::vector<FieldDef> fields_;
-  SAFEARRAY* array_ = nullptr;  // the packet being written; its length is the capacity
-  uint8_t* data_ = nullptr;     // its bytes
-  size_t size_ = 0;             // bytes written
+  uint8_t* data_ = nullptr;  // the packet being written (malloc block)
+  size_t size_ = 0;          // bytes written
   size_t capacity_ = 0;
   size_t rowsAt_ = 0;                 // where the row area starts
   std::vector<uint32_t> rowOffsets_;  // start of each finished row within the row area

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "orlekin/ComApi.h"
+#include "platform/com/ByteArray.h"
 
 namespace {
 
@@ -65,12 +66,12 @@ bool OwnsResources(VARTYPE vt) {
   return vt == VT_BSTR || vt == VT_VARIANT || vt == VT_UNKNOWN || vt == VT_DISPATCH;
 }
 
-// Releases elements [first, first + n).
-void ClearElements(SAFEARRAY* psa, size_t first, size_t n) {
+void ClearElements(SAFEARRAY* psa) {
   VARTYPE vt = StoredVartype(psa);
   if (!OwnsResources(vt)) return;
+  size_t n = ElementCount(psa);
   auto* data = static_cast<unsigned char*>(psa->pvData);
-  for (size_t i = first; i < first + n; ++i) {
+  for (size_t i = 0; i < n; ++i) {
     void* e = data + i * psa->cbElements;
     if (vt == VT_BSTR) SysFreeString(*static_cast<BSTR*>(e));
     else if (vt == VT_VARIANT) VariantClear(static_cast<VARIANT*>(e));
@@ -138,7 +139,7 @@ SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements) {
 HRESULT SafeArrayDestroy(SAFEARRAY* psa) {
   if (!psa) return S_OK;
   if (psa->cLocks > 0) return DISP_E_ARRAYISLOCKED;
-  ClearElements(psa, 0, ElementCount(psa));
+  ClearElements(psa);
   std::free(psa->pvData);
   std::free(reinterpret_cast<unsigned char*>(psa) - kPrefix);
   return S_OK;
@@ -168,31 +169,6 @@ HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut) {
     }
   }
   *ppsaOut = copy;
-  return S_OK;
-}
-
-// Only the last dimension (stored first) changes, so the elements that stay keep their places.
-// The block is reallocated: large blocks grow by remapping pages, not by copying them.
-HRESULT SafeArrayRedim(SAFEARRAY* psa, SAFEARRAYBOUND* psaboundNew) {
-  if (!psa || !psaboundNew || psa->cDims == 0) return E_INVALIDARG;
-  if (psa->cLocks > 0 || (psa->fFeatures & FADF_FIXEDSIZE)) return DISP_E_ARRAYISLOCKED;
-  size_t inner = 1;
-  for (USHORT d = 1; d < psa->cDims; ++d) inner *= psa->rgsabound[d].cElements;
-  const size_t old = inner * psa->rgsabound[0].cElements;
-  const size_t count = inner * psaboundNew->cElements;
-  if (count > (size_t{1} << 40)) return E_OUTOFMEMORY;
-  if (count < old) {
-    // The dropped elements are released and gone even if the block cannot shrink.
-    ClearElements(psa, count, old - count);
-    psa->rgsabound[0] = *psaboundNew;
-    if (void* data = std::realloc(psa->pvData, (count ? count : 1) * psa->cbElements)) psa->pvData = data;
-    return S_OK;
-  }
-  void* data = std::realloc(psa->pvData, (count ? count : 1) * psa->cbElements);
-  if (!data) return E_OUTOFMEMORY;
-  std::memset(static_cast<unsigned char*>(data) + old * psa->cbElements, 0, (count - old) * psa->cbElements);
-  psa->pvData = data;
-  psa->rgsabound[0] = *psaboundNew;
   return S_OK;
 }
 
@@ -262,3 +238,17 @@ HRESULT SafeArrayPutElement(SAFEARRAY* psa, LONG* rgIndices, void* pv) {
 }
 
 }  // extern "C"
+
+namespace orlekin {
+
+SAFEARRAY* AdoptByteBlock(void* data, size_t size) {
+  if (size > ULONG(-1)) return nullptr;
+  SAFEARRAY* psa = SafeArrayCreateVector(VT_UI1, 0, 0);
+  if (!psa) return nullptr;
+  std::free(psa->pvData);
+  psa->pvData = data;
+  psa->rgsabound[0].cElements = static_cast<ULONG>(size);
+  return psa;
+}
+
+}  // namespace orlekin

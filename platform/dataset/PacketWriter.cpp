@@ -1,5 +1,6 @@
-// Streams rows into DataPacket form, in one growing byte array that becomes the result.
+// Streams rows into DataPacket form, in one growing block that becomes the result's byte array.
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <new>
@@ -7,6 +8,7 @@
 
 #include "orlekin/ComApi.h"
 #include "orlekin/DataSet.h"
+#include "platform/com/ByteArray.h"
 #include "platform/dataset/PacketFormat.h"
 
 namespace orlekin {
@@ -49,19 +51,14 @@ PacketWriter::PacketWriter(std::vector<FieldDef> fields) : fields_(std::move(fie
 
 PacketWriter::~PacketWriter() { Reset(); }
 
-// Room for n more bytes: the array grows by half (realloc underneath, so a large packet moves by
-// remapping its pages rather than by copying them).
+// Room for n more bytes: the block grows by half (realloc, so a large packet moves by remapping
+// its pages rather than by copying them).
 void PacketWriter::Grow(size_t n) {
   if (size_ + n > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
   const size_t wanted = std::min(std::max({size_ + n, capacity_ + capacity_ / 2, kFirstCapacity}), kMaxPacket);
-  if (!array_) {
-    array_ = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(wanted));
-    if (!array_) throw std::bad_alloc();
-  } else {
-    SAFEARRAYBOUND bound{static_cast<ULONG>(wanted), 0};
-    if (FAILED(SafeArrayRedim(array_, &bound))) throw std::bad_alloc();
-  }
-  data_ = static_cast<uint8_t*>(array_->pvData);
+  void* grown = std::realloc(data_, wanted);
+  if (!grown) throw std::bad_alloc();
+  data_ = static_cast<uint8_t*>(grown);
   capacity_ = wanted;
 }
 
@@ -92,7 +89,7 @@ void PacketWriter::StartValue(bool null) {
   if (column_ >= fields_.size())
     throw std::invalid_argument("more values than fields in a DataPacket row");
   if (column_ == 0) {
-    if (!array_) WriteHeader();
+    if (!data_) WriteHeader();
     rowStart_ = size_;
     const size_t mapSize = NullMapSize(fields_.size());
     std::fill_n(Reserve(mapSize), mapSize, 0);
@@ -177,7 +174,7 @@ void PacketWriter::EndRow() {
     throw std::invalid_argument("a DataPacket row has " + std::to_string(column_) + " of " +
                                 std::to_string(fields_.size()) + " values");
   if (fields_.empty()) {
-    if (!array_) WriteHeader();
+    if (!data_) WriteHeader();
     rowStart_ = size_;
   }
   rowOffsets_.push_back(static_cast<uint32_t>(rowStart_ - rowsAt_));
@@ -188,11 +185,11 @@ void PacketWriter::CheckRow() const {
   if (column_ != 0) throw std::logic_error("a DataPacket row was left unfinished");
 }
 
-// Appends the offset table, fills in the header and trims the array to the packet; the writer
+// Appends the offset table, fills in the header and trims the block to the packet; the writer
 // then starts over and the caller owns the array.
 SAFEARRAY* PacketWriter::Complete() {
   CheckRow();
-  if (!array_) WriteHeader();
+  if (!data_) WriteHeader();
   const size_t rowBytes = size_ - rowsAt_;
   const size_t total = size_ + 4 * (rowOffsets_.size() + 1);
   if (total > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
@@ -204,17 +201,16 @@ SAFEARRAY* PacketWriter::Complete() {
   Put32(p, static_cast<uint32_t>(rowBytes));
   Put32(data_ + 8, static_cast<uint32_t>(total));
   Put32(data_ + 12, static_cast<uint32_t>(rowOffsets_.size()));
-  SAFEARRAYBOUND bound{static_cast<ULONG>(total), 0};
-  SafeArrayRedim(array_, &bound);  // shrinking only: keeps the bytes even if it cannot trim
-  SAFEARRAY* done = array_;
-  array_ = nullptr;
+  if (void* trimmed = std::realloc(data_, total)) data_ = static_cast<uint8_t*>(trimmed);
+  SAFEARRAY* done = AdoptByteBlock(data_, total);
+  if (!done) throw std::bad_alloc();
+  data_ = nullptr;
   Reset();
   return done;
 }
 
 void PacketWriter::Reset() {
-  if (array_) SafeArrayDestroy(array_);
-  array_ = nullptr;
+  std::free(data_);
   data_ = nullptr;
   size_ = capacity_ = rowsAt_ = rowStart_ = nullMapAt_ = column_ = 0;
   rowOffsets_.clear();

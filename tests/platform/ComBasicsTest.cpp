@@ -149,54 +149,6 @@ TEST(SafeArray, VectorsOfBytesAndVariantsCopyDeeply) {
   SafeArrayDestroy(listCopy);
 }
 
-TEST(SafeArray, RedimKeepsElementsZeroesNewOnesAndReleasesDropped) {
-  SAFEARRAY* bytes = SafeArrayCreateVector(VT_UI1, 5, 2);
-  static_cast<BYTE*>(bytes->pvData)[1] = 7;
-  SAFEARRAYBOUND grown{100'000, 5};
-  ASSERT_EQ(SafeArrayRedim(bytes, &grown), S_OK);
-  LONG hi = 0;
-  SafeArrayGetUBound(bytes, 1, &hi);
-  EXPECT_EQ(hi, 100'004);
-  const BYTE* data = static_cast<BYTE*>(bytes->pvData);
-  EXPECT_EQ(data[1], 7);
-  size_t nonZero = 0;
-  for (ULONG i = 2; i < grown.cElements; ++i) nonZero += data[i] != 0;
-  EXPECT_EQ(nonZero, 0u);
-  void* locked = nullptr;
-  SafeArrayAccessData(bytes, &locked);
-  SAFEARRAYBOUND one{1, 5};
-  EXPECT_EQ(SafeArrayRedim(bytes, &one), DISP_E_ARRAYISLOCKED);
-  SafeArrayUnaccessData(bytes);
-  EXPECT_EQ(SafeArrayRedim(nullptr, &one), E_INVALIDARG);
-  SAFEARRAY* copy = nullptr;
-  ASSERT_EQ(SafeArrayCopy(bytes, &copy), S_OK);
-  EXPECT_EQ(static_cast<BYTE*>(copy->pvData)[1], 7);
-  EXPECT_EQ(copy->rgsabound[0].cElements, grown.cElements);
-  SafeArrayDestroy(copy);
-  SafeArrayDestroy(bytes);
-
-  // Shrinking the last dimension of a 2 x 3 array of strings keeps [*, 0] and releases the rest
-  // (the leak checker of the sanitizer build sees any that stay).
-  SAFEARRAYBOUND bounds[2] = {{2, 0}, {3, 0}};
-  SAFEARRAY* texts = SafeArrayCreate(VT_BSTR, 2, bounds);
-  BSTR text = SysAllocString(u"kept or dropped");
-  for (LONG i = 0; i < 2; ++i)
-    for (LONG j = 0; j < 3; ++j) {
-      LONG at[2] = {i, j};
-      ASSERT_EQ(SafeArrayPutElement(texts, at, text), S_OK);
-    }
-  SysFreeString(text);
-  SAFEARRAYBOUND fewer{1, 0};
-  ASSERT_EQ(SafeArrayRedim(texts, &fewer), S_OK);
-  LONG kept[2] = {1, 0}, dropped[2] = {1, 1};
-  BSTR got = nullptr;
-  ASSERT_EQ(SafeArrayGetElement(texts, kept, &got), S_OK);
-  EXPECT_EQ(std::u16string(got), u"kept or dropped");
-  SysFreeString(got);
-  EXPECT_EQ(SafeArrayGetElement(texts, dropped, &got), DISP_E_BADINDEX);
-  SafeArrayDestroy(texts);
-}
-
 TEST(Guid, TextFormRoundTrips) {
   const GUID g = {0x055A46AB, 0xED39, 0x4D73, {0xB6, 0x9B, 0xDC, 0xC1, 0xBD, 0x32, 0x95, 0x25}};
   OLECHAR text[40];
