@@ -52,10 +52,24 @@ PacketWriter::PacketWriter(std::vector<FieldDef> fields) : fields_(std::move(fie
 PacketWriter::~PacketWriter() { Reset(); }
 
 // Room for n more bytes: the block grows by half (realloc, so a large packet moves by remapping
-// its pages rather than by copying them).
+// its pages rather than by copying them). A large packet starts over in the block a released
+// one left (platform/com/ByteArray.h), whose pages are already in memory.
 void PacketWriter::Grow(size_t n) {
   if (size_ + n > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
-  const size_t wanted = std::min(std::max({size_ + n, capacity_ + capacity_ / 2, kFirstCapacity}), kMaxPacket);
+  size_t wanted = std::min(std::max({size_ + n, capacity_ + capacity_ / 2, kFirstCapacity}), kMaxPacket);
+  if (capacity_ < kReusedBlockMin && wanted >= kReusedBlockMin) {
+    size_t keptSize = 0;
+    if (void* kept = TakeByteBlock(&keptSize)) {
+      if (keptSize >= size_ + n) {
+        if (size_) std::memcpy(kept, data_, size_);
+        std::free(data_);
+        data_ = static_cast<uint8_t*>(kept);
+        capacity_ = keptSize;
+        return;
+      }
+      ReturnByteBlock(kept, keptSize);
+    }
+  }
   void* grown = std::realloc(data_, wanted);
   if (!grown) throw std::bad_alloc();
   data_ = static_cast<uint8_t*>(grown);
@@ -210,7 +224,7 @@ SAFEARRAY* PacketWriter::Complete() {
 }
 
 void PacketWriter::Reset() {
-  std::free(data_);
+  ReturnByteBlock(data_, capacity_);
   data_ = nullptr;
   size_ = capacity_ = rowsAt_ = rowStart_ = nullMapAt_ = column_ = 0;
   rowOffsets_.clear();

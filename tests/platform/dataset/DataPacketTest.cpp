@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "orlekin/ComApi.h"
 #include "orlekin/DataSet.h"
@@ -207,6 +209,56 @@ TEST(DataPacket, SliceRejectsADamagedRowItCopies) {
   PacketView view(bytes);
   EXPECT_NO_THROW(SliceRows(view, 0, 1));
   EXPECT_THROW(SliceRows(view, 1, 1), DataPacketError);
+}
+
+// A large packet is written into the block a released one left; whatever that block held, every
+// packet reads back as written, also with threads building and releasing packets at once.
+TEST(DataPacket, LargePacketsReuseReleasedBlocksAndReadBackIntact) {
+  auto build = [](int seed, VARIANT* out) {
+    PacketWriter w({{"n", FieldType::Int32}, {"s", FieldType::String}});
+    for (int i = 0; i < 3000; ++i) {
+      w.AddInteger(seed + i);
+      w.AddBytes(std::string(100 + i % 7, char('a' + (seed + i) % 26)));
+      w.EndRow();
+    }
+    w.FinishToVariant(out);
+  };
+  auto check = [](int seed, const VARIANT& v) {
+    PacketView view(PacketBytes(v));
+    bool intact = view.RowCount() == 3000;
+    for (size_t i = 0; intact && i < view.RowCount(); i += 97)
+      intact = view.Row(i) == Row{int64_t{seed + int(i)}, std::string(100 + i % 7, char('a' + (seed + i) % 26))};
+    return intact;
+  };
+  VARIANT first, second;
+  VariantInit(&first);
+  VariantInit(&second);
+  build(1, &first);
+  const void* block = first.parray->pvData;
+  const size_t size = first.parray->rgsabound[0].cElements;
+  VariantClear(&first);
+  // Were the block freed, this would be the first to get its place back.
+  void* other = std::malloc(size);
+  build(2, &second);
+  EXPECT_EQ(second.parray->pvData, block);
+  std::free(other);
+  EXPECT_TRUE(check(2, second));
+  VariantClear(&second);
+
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < 5; ++k) {
+        VARIANT v;
+        VariantInit(&v);
+        build(t * 10 + k, &v);
+        if (!check(t * 10 + k, v)) ++wrong;
+        VariantClear(&v);
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(DataPacket, BytesOfVariants) {
