@@ -91,8 +91,9 @@ class ORLRT_API DataPacketError : public std::runtime_error {
 // Builds a packet row by row, straight into its final form (no intermediate record set). Values
 // are added field by field in order; EndRow closes a row that has a value for every field. A value
 // whose kind does not fit its field (a string for Int32, 70000 for Int16) throws
-// std::invalid_argument. Memory: the packet grows in one block, which FinishToVariant hands over
-// as the VARIANT's array without a copy; at most a third of it is slack while building.
+// std::invalid_argument. Memory: the packet grows in one block (by half, so at most a third of it
+// is slack), or a large one fills the block a released packet left; FinishToVariant trims the
+// block and hands it over as the VARIANT's array without a copy.
 class ORLRT_API PacketWriter {
  public:
   explicit PacketWriter(std::vector<FieldDef> fields);

@@ -1,6 +1,5 @@
 // SAFEARRAY: the descriptor is preceded by 16 bytes whose last 4 hold the element type, as the
 // FADF_HAVEVARTYPE layout expects; elements live in one separate block.
-#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -11,8 +10,6 @@
 namespace {
 
 constexpr size_t kPrefix = 16;
-// First byte of the prefix: the elements are a block taken over by AdoptByteBlock.
-constexpr unsigned char kAdoptedBlock = 1;
 
 ULONG ElementSize(VARTYPE vt) {
   switch (vt) {
@@ -143,10 +140,8 @@ HRESULT SafeArrayDestroy(SAFEARRAY* psa) {
   if (!psa) return S_OK;
   if (psa->cLocks > 0) return DISP_E_ARRAYISLOCKED;
   ClearElements(psa);
-  if (reinterpret_cast<unsigned char*>(psa)[-static_cast<std::ptrdiff_t>(kPrefix)] == kAdoptedBlock)
-    orlekin::ReturnByteBlock(psa->pvData, psa->rgsabound[0].cElements);
-  else
-    std::free(psa->pvData);
+  // A large block is kept for the next packet writer (platform/com/ByteArray.h).
+  orlekin::ReturnByteBlock(psa->pvData, ElementCount(psa) * psa->cbElements);
   std::free(reinterpret_cast<unsigned char*>(psa) - kPrefix);
   return S_OK;
 }
@@ -244,18 +239,3 @@ HRESULT SafeArrayPutElement(SAFEARRAY* psa, LONG* rgIndices, void* pv) {
 }
 
 }  // extern "C"
-
-namespace orlekin {
-
-SAFEARRAY* AdoptByteBlock(void* data, size_t size) {
-  if (size > ULONG(-1)) return nullptr;
-  SAFEARRAY* psa = SafeArrayCreateVector(VT_UI1, 0, 0);
-  if (!psa) return nullptr;
-  std::free(psa->pvData);
-  reinterpret_cast<unsigned char*>(psa)[-static_cast<std::ptrdiff_t>(kPrefix)] = kAdoptedBlock;
-  psa->pvData = data;
-  psa->rgsabound[0].cElements = static_cast<ULONG>(size);
-  return psa;
-}
-
-}  // namespace orlekin

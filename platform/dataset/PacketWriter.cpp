@@ -56,7 +56,7 @@ PacketWriter::~PacketWriter() { Reset(); }
 // one left (platform/com/ByteArray.h), whose pages are already in memory.
 void PacketWriter::Grow(size_t n) {
   if (size_ + n > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
-  size_t wanted = std::min(std::max({size_ + n, capacity_ + capacity_ / 2, kFirstCapacity}), kMaxPacket);
+  const size_t wanted = std::min(std::max({size_ + n, capacity_ + capacity_ / 2, kFirstCapacity}), kMaxPacket);
   if (capacity_ < kReusedBlockMin && wanted >= kReusedBlockMin) {
     size_t keptSize = 0;
     if (void* kept = TakeByteBlock(&keptSize)) {
@@ -215,7 +215,8 @@ SAFEARRAY* PacketWriter::Complete() {
   Put32(p, static_cast<uint32_t>(rowBytes));
   Put32(data_ + 8, static_cast<uint32_t>(total));
   Put32(data_ + 12, static_cast<uint32_t>(rowOffsets_.size()));
-  if (void* trimmed = std::realloc(data_, total)) data_ = static_cast<uint8_t*>(trimmed);
+  if (capacity_ != total)
+    if (void* trimmed = std::realloc(data_, total)) data_ = static_cast<uint8_t*>(trimmed);
   SAFEARRAY* done = AdoptByteBlock(data_, total);
   if (!done) throw std::bad_alloc();
   data_ = nullptr;
