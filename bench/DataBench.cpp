@@ -221,7 +221,7 @@ struct PgServer {
                env["ORLEKIN_TEST_PG_PASSWORD"] + " dbname=testdb";
     odbc = "Provider=PostgreSQL Unicode;Data Source=127.0.0.1;User ID=tester;Password=" +
            env["ORLEKIN_TEST_PG_PASSWORD"] + ";Initial Catalog=testdb;Additional=Port=" +
-           env["ORLEKIN_TEST_PG_PORT"] + (getenv("XTRA") ? getenv("XTRA") : "");
+           env["ORLEKIN_TEST_PG_PORT"];
     PGconn* c = PQconnectdb(conninfo.c_str());
     PGresult* r = PQexec(c,
                          "create table t(id integer, code varchar(20), name varchar(200), amount double precision, day date);"

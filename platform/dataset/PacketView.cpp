@@ -76,7 +76,8 @@ PacketView::PacketView(std::span<const uint8_t> bytes) : bytes_(bytes) {
 
   // The rows follow the field definitions; the offset table closes the packet.
   rowsAt_ = static_cast<size_t>(r.p - bytes.data());
-  if ((bytes.size() - rowsAt_) / 4 < rowCount_ + size_t{1}) Damaged("the row offset table is truncated");
+  if ((bytes.size() - rowsAt_) / 4 < rowCount_ + size_t{1})
+    Damaged("the row offset table is truncated");
   offsetsAt_ = bytes.size() - 4 * (rowCount_ + size_t{1});
   const size_t rowArea = offsetsAt_ - rowsAt_;
   // Rows must follow one another: offsets from 0, never decreasing, the last one the area's end.

@@ -56,7 +56,8 @@ PacketWriter::~PacketWriter() { Reset(); }
 // one left (platform/com/ByteArray.h), whose pages are already in memory.
 void PacketWriter::Grow(size_t n) {
   if (size_ + n > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
-  const size_t wanted = std::min(std::max({size_ + n, capacity_ + capacity_ / 2, kFirstCapacity}), kMaxPacket);
+  const size_t wanted =
+      std::min(std::max({size_ + n, capacity_ + capacity_ / 2, kFirstCapacity}), kMaxPacket);
   if (capacity_ < kReusedBlockMin && wanted >= kReusedBlockMin) {
     size_t keptSize = 0;
     if (void* kept = TakeByteBlock(&keptSize)) {

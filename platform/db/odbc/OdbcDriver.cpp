@@ -1,5 +1,6 @@
 // The ODBC driver (unixODBC): wide (UTF-16) calls throughout; results fetched in row arrays with
-// column-wise binding, long columns (memo, blob, unbounded text) read piecewise with SQLGetData.
+// column-wise binding (text as UTF-16, or as UTF-8 from a driver known to hand it over so), long
+// columns (memo, blob, unbounded text) read piecewise with SQLGetData.
 // This file sees no platform (Windows) types: the driver manager's headers define their own.
 #include <sql.h>
 #include <sqlext.h>
@@ -282,9 +283,10 @@ class OdbcConnection : public DriverConnection {
       dbms_ = Utf8(reinterpret_cast<char16_t*>(name), std::min<size_t>(n / 2, 127));
     n = 0;
     if (SQL_SUCCEEDED(SQLGetInfoW(dbc_.h, SQL_DRIVER_NAME, name, sizeof name, &n)))
-      unicodePostgres_ = dbms_ == "PostgreSQL" &&
-                         Utf8(reinterpret_cast<char16_t*>(name), std::min<size_t>(n / 2, 127)).find("psqlodbcw") !=
-                             std::string::npos;
+      unicodePostgres_ =
+          dbms_ == "PostgreSQL" &&
+          Utf8(reinterpret_cast<char16_t*>(name), std::min<size_t>(n / 2, 127)).find("psqlodbcw") !=
+              std::string::npos;
   }
 
   ~OdbcConnection() override {
@@ -535,13 +537,7 @@ void OdbcStatement::Describe() {
     const FieldDef& f = fields_.back();
     Column c;
     const bool utf8 = c_.Utf8Text();
-    if (utf8 && (lowerType == "int2" || lowerType == "int4" || lowerType == "int8" || lowerType == "float4" ||
-                 lowerType == "float8")) {
-      // The driver's own conversion of these numbers costs more than reading their plain text
-      // (other types keep it: money's text has a currency format, oid's range is unsigned).
-      c.cType = SQL_C_CHAR;
-      c.width = 40;
-    } else switch (f.Type) {
+    switch (f.Type) {
       case FieldType::Int16: c.cType = SQL_C_SSHORT; c.width = 2; break;
       case FieldType::Int32: c.cType = SQL_C_SLONG; c.width = 4; break;
       case FieldType::Int64: c.cType = SQL_C_SBIGINT; c.width = 8; break;
@@ -569,6 +565,13 @@ void OdbcStatement::Describe() {
         }
         c.bound = f.Size > 0 && SQLULEN(f.Size) <= kLongestBoundText;
         break;
+    }
+    if (utf8 && (lowerType == "int2" || lowerType == "int4" || lowerType == "int8" ||
+                 lowerType == "float4" || lowerType == "float8")) {
+      // The driver's own conversion of these numbers costs more than reading their plain text
+      // (other types keep it: money's text has a currency format, oid's range is unsigned).
+      c.cType = SQL_C_CHAR;
+      c.width = 40;
     }
     if (!c.bound && firstLong_ == SIZE_MAX) firstLong_ = columns_.size();
     columns_.push_back(std::move(c));
@@ -627,7 +630,8 @@ void OdbcStatement::ReadLong(size_t field) {
   longNull_[field] = false;
   for (;;) {
     SQLLEN ind = 0;
-    const SQLRETURN rc = SQLGetData(st_.h, SQLUSMALLINT(field + 1), cType, piece.data(), kLongPiece, &ind);
+    const SQLRETURN rc =
+        SQLGetData(st_.h, SQLUSMALLINT(field + 1), cType, piece.data(), kLongPiece, &ind);
     if (rc == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(rc)) Fail("reading a long value");
     if (ind == SQL_NULL_DATA) {
@@ -637,7 +641,8 @@ void OdbcStatement::ReadLong(size_t field) {
     // A piece is full while more is to come (text up to its terminator: a driver may stop short
     // of a character that does not fit whole).
     SQLLEN got = (ind == SQL_NO_TOTAL || ind > room) ? room : ind;
-    if (cType == SQL_C_CHAR) got = SQLLEN(strnlen(reinterpret_cast<const char*>(piece.data()), size_t(got)));
+    if (cType == SQL_C_CHAR)
+      got = SQLLEN(strnlen(reinterpret_cast<const char*>(piece.data()), size_t(got)));
     if (cType == SQL_C_WCHAR)
       wide.append(reinterpret_cast<const char16_t*>(piece.data()), size_t(got) / 2);
     else
@@ -658,7 +663,9 @@ void OdbcStatement::Emit(size_t field, Sink& sink) const {
   const SQLLEN ind = c.indicator[row_];
   if (ind == SQL_NULL_DATA) return sink.AddNull();
   const unsigned char* p = c.data.data() + size_t(c.width) * row_;
-  if (c.cType != SQL_C_CHAR && c.cType != SQL_C_WCHAR) switch (f.Type) {
+  // Values that come as text are read below.
+  const bool text = c.cType == SQL_C_CHAR || c.cType == SQL_C_WCHAR;
+  switch (text ? FieldType::String : f.Type) {
     case FieldType::Int16: {
       int16_t v;
       std::memcpy(&v, p, 2);
@@ -706,14 +713,16 @@ void OdbcStatement::Emit(size_t field, Sink& sink) const {
         int64_t v;
         auto r = std::from_chars(text.data(), text.data() + text.size(), v);
         if (r.ec != std::errc() || r.ptr != text.data() + text.size())
-          throw DbError("field " + f.Name + " holds '" + std::string(text) + "', which is no integer");
+          throw DbError("field " + f.Name + " holds '" + std::string(text) +
+                        "', which is no integer");
         return sink.AddInteger(v);
       }
       case FieldType::Double: {
         double v;
         auto r = std::from_chars(text.data(), text.data() + text.size(), v);
         if (r.ec != std::errc() || r.ptr != text.data() + text.size())
-          throw DbError("field " + f.Name + " holds '" + std::string(text) + "', which is no number");
+          throw DbError("field " + f.Name + " holds '" + std::string(text) +
+                        "', which is no number");
         return sink.AddDouble(v);
       }
       default: break;

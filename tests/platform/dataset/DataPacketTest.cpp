@@ -147,7 +147,7 @@ TEST(DataPacket, EveryTruncationAndAnExtraByteAreDamage) {
 TEST(DataPacket, DamagedStructureIsRejectedWhereItIs) {
   const std::vector<FieldDef> fields = {{"s", FieldType::String}, {"b", FieldType::Boolean}};
   const auto good = Build(fields, {{std::string("abc"), true}, {std::string("de"), false}});
-  const size_t rowsAt = 16 + 2 * 17;          // header, two fields with one-byte names
+  const size_t rowsAt = 16 + 2 * 17;             // header, two fields with one-byte names
   const size_t offsetsAt = good.size() - 4 * 3;  // the table closes the packet
   struct Case {
     const char* what;
@@ -227,7 +227,8 @@ TEST(DataPacket, LargePacketsReuseReleasedBlocksAndReadBackIntact) {
     PacketView view(PacketBytes(v));
     bool intact = view.RowCount() == 3000;
     for (size_t i = 0; intact && i < view.RowCount(); i += 97)
-      intact = view.Row(i) == Row{int64_t{seed + int(i)}, std::string(100 + i % 7, char('a' + (seed + i) % 26))};
+      intact = view.Row(i) ==
+               Row{int64_t{seed + int(i)}, std::string(100 + i % 7, char('a' + (seed + i) % 26))};
     return intact;
   };
   VARIANT first, second;

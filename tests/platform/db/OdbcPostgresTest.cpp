@@ -92,7 +92,8 @@ TEST_F(OdbcPostgres, EveryTypeWithSizesAndNulls) {
 // the same packet, long text in pieces included.
 TEST_F(OdbcPostgres, TextAndNumbersAreTheSameInEveryLocale) {
   const std::string chinese = ToAnsi(u"中文");
-  Exec("drop table if exists texts; create table texts(s varchar(8), f char(3), m text, i int4, b int8, d float8, r real)");
+  Exec("drop table if exists texts;"
+       " create table texts(s varchar(8), f char(3), m text, i int4, b int8, d float8, r real)");
   Exec("insert into texts values('" + chinese + "', '" + ToAnsi(u"中") + "', repeat('a" + chinese +
        "', 30000), -2147483648, -9223372036854775808, 'Infinity', 0.1)");
   Exec("insert into texts values(null, null, null, null, null, 'NaN', null)");
