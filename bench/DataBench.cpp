@@ -2,7 +2,8 @@
 // same rows: 100,000 rows of five columns (integer, text 20, text 200, double, date).
 //   SQLite: TQuery::Open + TProvider against stepping with the sqlite3 API (goal <= 1.5x);
 //           cutting the last page of 10 rows from the full packet (goal <= 0.05x of the former);
-//           peak extra memory of building the packet against its size (goal <= 2x).
+//           peak extra memory of building the packet against its size (goal <= 2x), for the
+//           process's first query and for later ones.
 //   PostgreSQL: the same through ODBC against libpq's PQexec (goal <= 2x); the bench starts its
 //           own server with tests/support/postgres.sh, or skips the pair saying why.
 //   DataCtl: the members themselves, the library loaded as a host loads it: OpenSQL on both
@@ -178,8 +179,12 @@ void BM_Sqlite_LastPageOf10FromThePacket(benchmark::State& state) {
   VariantClear(&full);
 }
 
+// Registered first, so that its first query is the process's first: "cold" is that one, with no
+// released packet's block to reuse; the others ("peak_extra") reuse the block the previous
+// result left, which is memory the process holds already and so counts in "before".
 void BM_Sqlite_PeakMemoryOfOpenSql(benchmark::State& state) {
   TConnection& con = SqliteConnection();
+  static double coldRatio = -1;
   double ratio = 0, packetBytes = 0, peakExtra = 0;
   for (auto _ : state) {
     VARIANT v;
@@ -190,9 +195,11 @@ void BM_Sqlite_PeakMemoryOfOpenSql(benchmark::State& state) {
     peakExtra = static_cast<double>(peakBytes.load() - before);
     packetBytes = static_cast<double>(PacketBytes(v).size());
     ratio = peakExtra / packetBytes;
+    if (coldRatio < 0) coldRatio = ratio;
     VariantClear(&v);
   }
   state.counters["packet_MiB"] = packetBytes / (1 << 20);
+  state.counters["cold_peak_extra_per_packet"] = coldRatio;
   state.counters["peak_extra_MiB"] = peakExtra / (1 << 20);
   state.counters["peak_extra_per_packet"] = ratio;
 }
@@ -399,10 +406,10 @@ void BM_Postgres_DataCtlOpenSQL(benchmark::State& state) {
   DataCtlOpenSql(state, u"2");
 }
 
+BENCHMARK(BM_Sqlite_PeakMemoryOfOpenSql)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Sqlite_OpenSqlIntoPacket)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_StepWithSqlite3Api)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_LastPageOf10FromThePacket)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Sqlite_PeakMemoryOfOpenSql)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Postgres_OpenSqlIntoPacketThroughOdbc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Postgres_PQexecReadingEveryValue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_DataCtlOpenSQL)->Unit(benchmark::kMillisecond);

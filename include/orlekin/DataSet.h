@@ -20,6 +20,7 @@
 // Only pointers to VARIANTs pass here; orlekin/ComTypes.h has the type (the declaration stays
 // free of the platform types so that driver code can include system database headers).
 typedef struct tagVARIANT VARIANT;
+typedef struct tagSAFEARRAY SAFEARRAY;
 
 // X(Name, packet code byte, display name): the one list of field types.
 #define ORLEKIN_FIELD_TYPES(X)     \
@@ -90,8 +91,9 @@ class ORLRT_API DataPacketError : public std::runtime_error {
 // Builds a packet row by row, straight into its final form (no intermediate record set). Values
 // are added field by field in order; EndRow closes a row that has a value for every field. A value
 // whose kind does not fit its field (a string for Int32, 70000 for Int16) throws
-// std::invalid_argument. Memory: the rows are kept in blocks, so building costs about the packet's
-// size; Finish copies them once into the result.
+// std::invalid_argument. Memory: the packet grows in one block (by half, so at most a third of it
+// is slack), or a large one fills the block a released packet left; FinishToVariant trims the
+// block and hands it over as the VARIANT's array without a copy.
 class ORLRT_API PacketWriter {
  public:
   explicit PacketWriter(std::vector<FieldDef> fields);
@@ -112,25 +114,31 @@ class ORLRT_API PacketWriter {
 
   // The packet. The writer is empty afterwards (its fields kept, no rows).
   std::vector<uint8_t> Finish();
-  // The packet as VT_ARRAY | VT_UI1 in out (cleared first), copied once from the row blocks.
+  // The packet as VT_ARRAY | VT_UI1 in out (cleared first): the block the rows were written to.
   void FinishToVariant(VARIANT* out);
 
  private:
-  struct Block;
-  uint8_t* Reserve(size_t n);
+  uint8_t* Reserve(size_t n) {
+    if (capacity_ - size_ < n) Grow(n);
+    uint8_t* p = data_ + size_;
+    size_ += n;
+    return p;
+  }
+  void Grow(size_t n);
   void StartValue(bool null);
   void CheckRow() const;
-  size_t HeaderSize() const;
-  void WriteHeader(uint8_t* out, size_t total) const;
-  void CopyRows(uint8_t* out) const;
+  void WriteHeader();
+  SAFEARRAY* Complete();
   void Reset();
 
   std::vector<FieldDef> fields_;
-  std::vector<Block> blocks_;
+  uint8_t* data_ = nullptr;  // the packet being written (malloc block)
+  size_t size_ = 0;          // bytes written
+  size_t capacity_ = 0;
+  size_t rowsAt_ = 0;                 // where the row area starts
   std::vector<uint32_t> rowOffsets_;  // start of each finished row within the row area
-  size_t rowBytes_ = 0;               // bytes of the row area written so far
-  size_t rowStart_ = 0;               // start of the row being written
-  uint8_t* nullMap_ = nullptr;        // NULL map of the row being written
+  size_t rowStart_ = 0;               // start of the row being written (in the packet)
+  size_t nullMapAt_ = 0;              // NULL map of the row being written (in the packet)
   size_t column_ = 0;                 // next field of the row being written
 };
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "orlekin/ComApi.h"
+#include "platform/com/ByteArray.h"
 
 namespace {
 
@@ -59,8 +60,15 @@ bool Offset(const SAFEARRAY* psa, const LONG* rgIndices, size_t* out) {
   return true;
 }
 
+// Whether elements of the type hold something to release or copy deeply (strings, variants,
+// interfaces); the others are plain bytes.
+bool OwnsResources(VARTYPE vt) {
+  return vt == VT_BSTR || vt == VT_VARIANT || vt == VT_UNKNOWN || vt == VT_DISPATCH;
+}
+
 void ClearElements(SAFEARRAY* psa) {
   VARTYPE vt = StoredVartype(psa);
+  if (!OwnsResources(vt)) return;
   size_t n = ElementCount(psa);
   auto* data = static_cast<unsigned char*>(psa->pvData);
   for (size_t i = 0; i < n; ++i) {
@@ -132,7 +140,8 @@ HRESULT SafeArrayDestroy(SAFEARRAY* psa) {
   if (!psa) return S_OK;
   if (psa->cLocks > 0) return DISP_E_ARRAYISLOCKED;
   ClearElements(psa);
-  std::free(psa->pvData);
+  // A large block is kept for the next packet writer (platform/com/ByteArray.h).
+  orlekin::ReturnByteBlock(psa->pvData, ElementCount(psa) * psa->cbElements);
   std::free(reinterpret_cast<unsigned char*>(psa) - kPrefix);
   return S_OK;
 }
@@ -147,6 +156,11 @@ HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut) {
   SAFEARRAY* copy = SafeArrayCreate(vt, psa->cDims, bounds);
   if (!copy) return E_OUTOFMEMORY;
   size_t n = ElementCount(psa);
+  if (!OwnsResources(vt)) {
+    if (n) std::memcpy(copy->pvData, psa->pvData, n * psa->cbElements);
+    *ppsaOut = copy;
+    return S_OK;
+  }
   for (size_t i = 0; i < n; ++i) {
     HRESULT hr = CopyElement(vt, static_cast<unsigned char*>(copy->pvData) + i * copy->cbElements,
                              static_cast<unsigned char*>(psa->pvData) + i * psa->cbElements);

@@ -10,7 +10,7 @@
 namespace orlekin::packet {
 
 inline constexpr uint8_t kMagic[4] = {'O', 'L', 'D', 'P'};
-inline constexpr uint16_t kVersion = 1;
+inline constexpr uint16_t kVersion = 2;
 // magic, version, field count, total length, row count
 inline constexpr size_t kHeaderSize = 4 + 2 + 2 + 4 + 4;
 // type, flags, name length, then the name, size, precision, scale

@@ -74,11 +74,12 @@ PacketView::PacketView(std::span<const uint8_t> bytes) : bytes_(bytes) {
     fields_.push_back(std::move(f));
   }
 
-  offsetsAt_ = static_cast<size_t>(r.p - bytes.data());
-  const size_t rest = bytes.size() - offsetsAt_;
-  if (rest / 4 < rowCount_ + size_t{1}) Damaged("the row offset table is truncated");
-  rowsAt_ = offsetsAt_ + 4 * (rowCount_ + size_t{1});
-  const size_t rowArea = bytes.size() - rowsAt_;
+  // The rows follow the field definitions; the offset table closes the packet.
+  rowsAt_ = static_cast<size_t>(r.p - bytes.data());
+  if ((bytes.size() - rowsAt_) / 4 < rowCount_ + size_t{1})
+    Damaged("the row offset table is truncated");
+  offsetsAt_ = bytes.size() - 4 * (rowCount_ + size_t{1});
+  const size_t rowArea = offsetsAt_ - rowsAt_;
   // Rows must follow one another: offsets from 0, never decreasing, the last one the area's end.
   uint32_t previous = 0;
   for (size_t i = 0; i <= rowCount_; ++i) {
@@ -87,7 +88,7 @@ PacketView::PacketView(std::span<const uint8_t> bytes) : bytes_(bytes) {
       Damaged("the offset of row " + std::to_string(i) + " is out of order");
     previous = off;
   }
-  if (previous != rowArea) Damaged("the rows do not end where the packet ends");
+  if (previous != rowArea) Damaged("the rows do not end where the offset table starts");
 }
 
 uint32_t PacketView::RowOffset(size_t i) const { return Get32(bytes_.data() + offsetsAt_ + 4 * i); }
@@ -176,27 +177,28 @@ std::span<const uint8_t> PacketView::RowBytes(size_t first, size_t count) const 
 
 namespace {
 
-// The slice's header: the source's header and fields with a new length and row count, then
-// the offsets of the copied rows made relative to the first of them.
+// The slice: the source's header and fields with a new length and row count, the copied rows,
+// then their offsets made relative to the first of them.
 size_t SliceSize(const PacketView& view, size_t count, std::span<const uint8_t> rows,
                  size_t* fieldsEnd) {
   size_t n = kHeaderSize;
   for (const FieldDef& f : view.Fields()) n += kFieldFixedSize + f.Name.size();
   *fieldsEnd = n;
-  return n + 4 * (count + 1) + rows.size();
+  return n + rows.size() + 4 * (count + 1);
 }
 
 void WriteSlice(const PacketView& view, size_t first, size_t count, std::span<const uint8_t> rows,
                 size_t fieldsEnd, uint8_t* out, size_t total) {
-  const uint8_t* src = view.Bytes().data();
-  std::memcpy(out, src, fieldsEnd);
+  const std::span<const uint8_t> src = view.Bytes();
+  std::memcpy(out, src.data(), fieldsEnd);
   Put32(out + 8, static_cast<uint32_t>(total));
   Put32(out + 12, static_cast<uint32_t>(count));
-  const uint8_t* offsets = src + fieldsEnd;
-  const uint32_t base = Get32(offsets + 4 * first);
   uint8_t* p = out + fieldsEnd;
-  for (size_t i = 0; i <= count; ++i, p += 4) Put32(p, Get32(offsets + 4 * (first + i)) - base);
   if (!rows.empty()) std::memcpy(p, rows.data(), rows.size());
+  p += rows.size();
+  const uint8_t* offsets = src.data() + src.size() - 4 * (view.RowCount() + 1);
+  const uint32_t base = Get32(offsets + 4 * first);
+  for (size_t i = 0; i <= count; ++i, p += 4) Put32(p, Get32(offsets + 4 * (first + i)) - base);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Streams rows into DataPacket form. Rows live in a chain of blocks (no reallocation of what is
-// written, no doubling slack); Finish copies header and blocks once into the result.
+// Streams rows into DataPacket form, in one growing block that becomes the result's byte array.
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <new>
@@ -8,6 +8,7 @@
 
 #include "orlekin/ComApi.h"
 #include "orlekin/DataSet.h"
+#include "platform/com/ByteArray.h"
 #include "platform/dataset/PacketFormat.h"
 
 namespace orlekin {
@@ -15,8 +16,7 @@ namespace orlekin {
 using namespace packet;
 
 namespace {
-constexpr size_t kFirstBlock = 16 * 1024;
-constexpr size_t kLargestBlock = 1024 * 1024;
+constexpr size_t kFirstCapacity = 4 * 1024;
 constexpr size_t kMaxPacket = std::numeric_limits<uint32_t>::max();
 
 [[noreturn]] void WrongKind(const FieldDef& f, const char* what) {
@@ -38,12 +38,6 @@ bool IsIntegerCoded(FieldType t) {
 }
 }  // namespace
 
-struct PacketWriter::Block {
-  std::unique_ptr<uint8_t[]> data;
-  size_t used = 0;
-  size_t capacity = 0;
-};
-
 PacketWriter::PacketWriter(std::vector<FieldDef> fields) : fields_(std::move(fields)) {
   if (fields_.size() > std::numeric_limits<uint16_t>::max())
     throw std::invalid_argument("a DataPacket holds at most 65535 fields");
@@ -55,36 +49,68 @@ PacketWriter::PacketWriter(std::vector<FieldDef> fields) : fields_(std::move(fie
   }
 }
 
-PacketWriter::~PacketWriter() = default;
+PacketWriter::~PacketWriter() { Reset(); }
 
-// n contiguous bytes at the end of the row area.
-uint8_t* PacketWriter::Reserve(size_t n) {
-  if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < n) {
-    size_t next = blocks_.empty() ? kFirstBlock : std::min(blocks_.back().capacity * 2, kLargestBlock);
-    Block b;
-    b.capacity = std::max(next, n);
-    b.data = std::make_unique_for_overwrite<uint8_t[]>(b.capacity);
-    blocks_.push_back(std::move(b));
+// Room for n more bytes: the block grows by half (realloc, so a large packet moves by remapping
+// its pages rather than by copying them). A large packet starts over in the block a released
+// one left (platform/com/ByteArray.h), whose pages are already in memory.
+void PacketWriter::Grow(size_t n) {
+  if (size_ + n > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
+  const size_t wanted =
+      std::min(std::max({size_ + n, capacity_ + capacity_ / 2, kFirstCapacity}), kMaxPacket);
+  if (capacity_ < kReusedBlockMin && wanted >= kReusedBlockMin) {
+    size_t keptSize = 0;
+    if (void* kept = TakeByteBlock(&keptSize)) {
+      if (keptSize >= size_ + n) {
+        if (size_) std::memcpy(kept, data_, size_);
+        std::free(data_);
+        data_ = static_cast<uint8_t*>(kept);
+        capacity_ = keptSize;
+        return;
+      }
+      ReturnByteBlock(kept, keptSize);
+    }
   }
-  if (rowBytes_ + n > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
-  Block& b = blocks_.back();
-  uint8_t* p = b.data.get() + b.used;
-  b.used += n;
-  rowBytes_ += n;
-  return p;
+  void* grown = std::realloc(data_, wanted);
+  if (!grown) throw std::bad_alloc();
+  data_ = static_cast<uint8_t*>(grown);
+  capacity_ = wanted;
+}
+
+// Header and field definitions; the length and the row count are filled in by Complete.
+void PacketWriter::WriteHeader() {
+  size_t n = kHeaderSize;
+  for (const FieldDef& f : fields_) n += kFieldFixedSize + f.Name.size();
+  uint8_t* p = Reserve(n);
+  std::memcpy(p, kMagic, 4);
+  Put16(p + 4, kVersion);
+  Put16(p + 6, static_cast<uint16_t>(fields_.size()));
+  p += kHeaderSize;
+  for (const FieldDef& f : fields_) {
+    p[0] = static_cast<uint8_t>(f.Type);
+    p[1] = f.Currency ? kFlagCurrency : 0;
+    Put16(p + 2, static_cast<uint16_t>(f.Name.size()));
+    std::memcpy(p + 4, f.Name.data(), f.Name.size());
+    p += 4 + f.Name.size();
+    Put32(p, static_cast<uint32_t>(f.Size));
+    Put32(p + 4, static_cast<uint32_t>(f.Precision));
+    Put32(p + 8, static_cast<uint32_t>(f.Scale));
+    p += 12;
+  }
+  rowsAt_ = size_;
 }
 
 void PacketWriter::StartValue(bool null) {
   if (column_ >= fields_.size())
     throw std::invalid_argument("more values than fields in a DataPacket row");
   if (column_ == 0) {
-    rowStart_ = rowBytes_;
+    if (!data_) WriteHeader();
+    rowStart_ = size_;
     const size_t mapSize = NullMapSize(fields_.size());
-    uint8_t* map = Reserve(mapSize);
-    std::fill_n(map, mapSize, 0);
-    nullMap_ = map;
+    std::fill_n(Reserve(mapSize), mapSize, 0);
+    nullMapAt_ = rowStart_;
   }
-  if (null) nullMap_[column_ / 8] |= uint8_t(1u << (column_ % 8));
+  if (null) data_[nullMapAt_ + column_ / 8] |= uint8_t(1u << (column_ % 8));
 }
 
 void PacketWriter::AddNull() {
@@ -135,16 +161,9 @@ void PacketWriter::AddBytes(std::string_view bytes) {
     WrongKind(fields_[column_], "text or bytes");
   StartValue(false);
   if (bytes.size() > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
-  Put32(Reserve(4), static_cast<uint32_t>(bytes.size()));
-  // Large values go in pieces through the blocks, so they need no block of their own size.
-  size_t done = 0;
-  while (done < bytes.size()) {
-    Block* b = blocks_.empty() ? nullptr : &blocks_.back();
-    size_t room = b ? b->capacity - b->used : 0;
-    size_t piece = std::min(bytes.size() - done, room ? room : kLargestBlock);
-    std::memcpy(Reserve(piece), bytes.data() + done, piece);
-    done += piece;
-  }
+  uint8_t* p = Reserve(4 + bytes.size());
+  Put32(p, static_cast<uint32_t>(bytes.size()));
+  if (!bytes.empty()) std::memcpy(p + 4, bytes.data(), bytes.size());
   ++column_;
 }
 
@@ -169,8 +188,11 @@ void PacketWriter::EndRow() {
   if (column_ != fields_.size())
     throw std::invalid_argument("a DataPacket row has " + std::to_string(column_) + " of " +
                                 std::to_string(fields_.size()) + " values");
-  if (fields_.empty()) rowStart_ = rowBytes_;
-  rowOffsets_.push_back(static_cast<uint32_t>(rowStart_));
+  if (fields_.empty()) {
+    if (!data_) WriteHeader();
+    rowStart_ = size_;
+  }
+  rowOffsets_.push_back(static_cast<uint32_t>(rowStart_ - rowsAt_));
   column_ = 0;
 }
 
@@ -178,73 +200,50 @@ void PacketWriter::CheckRow() const {
   if (column_ != 0) throw std::logic_error("a DataPacket row was left unfinished");
 }
 
-size_t PacketWriter::HeaderSize() const {
-  size_t n = kHeaderSize;
-  for (const FieldDef& f : fields_) n += kFieldFixedSize + f.Name.size();
-  return n + 4 * (rowOffsets_.size() + 1);
-}
-
-void PacketWriter::WriteHeader(uint8_t* p, size_t total) const {
-  std::memcpy(p, kMagic, 4);
-  Put16(p + 4, kVersion);
-  Put16(p + 6, static_cast<uint16_t>(fields_.size()));
-  Put32(p + 8, static_cast<uint32_t>(total));
-  Put32(p + 12, static_cast<uint32_t>(rowOffsets_.size()));
-  p += kHeaderSize;
-  for (const FieldDef& f : fields_) {
-    p[0] = static_cast<uint8_t>(f.Type);
-    p[1] = f.Currency ? kFlagCurrency : 0;
-    Put16(p + 2, static_cast<uint16_t>(f.Name.size()));
-    std::memcpy(p + 4, f.Name.data(), f.Name.size());
-    p += 4 + f.Name.size();
-    Put32(p, static_cast<uint32_t>(f.Size));
-    Put32(p + 4, static_cast<uint32_t>(f.Precision));
-    Put32(p + 8, static_cast<uint32_t>(f.Scale));
-    p += 12;
-  }
+// Appends the offset table, fills in the header and trims the block to the packet; the writer
+// then starts over and the caller owns the array.
+SAFEARRAY* PacketWriter::Complete() {
+  CheckRow();
+  if (!data_) WriteHeader();
+  const size_t rowBytes = size_ - rowsAt_;
+  const size_t total = size_ + 4 * (rowOffsets_.size() + 1);
+  if (total > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
+  uint8_t* p = Reserve(total - size_);
   for (uint32_t off : rowOffsets_) {
     Put32(p, off);
     p += 4;
   }
-  Put32(p, static_cast<uint32_t>(rowBytes_));
-}
-
-void PacketWriter::CopyRows(uint8_t* out) const {
-  for (const Block& b : blocks_) {
-    std::memcpy(out, b.data.get(), b.used);
-    out += b.used;
-  }
+  Put32(p, static_cast<uint32_t>(rowBytes));
+  Put32(data_ + 8, static_cast<uint32_t>(total));
+  Put32(data_ + 12, static_cast<uint32_t>(rowOffsets_.size()));
+  if (capacity_ != total)
+    if (void* trimmed = std::realloc(data_, total)) data_ = static_cast<uint8_t*>(trimmed);
+  SAFEARRAY* done = AdoptByteBlock(data_, total);
+  if (!done) throw std::bad_alloc();
+  data_ = nullptr;
+  Reset();
+  return done;
 }
 
 void PacketWriter::Reset() {
-  blocks_.clear();
+  ReturnByteBlock(data_, capacity_);
+  data_ = nullptr;
+  size_ = capacity_ = rowsAt_ = rowStart_ = nullMapAt_ = column_ = 0;
   rowOffsets_.clear();
-  rowBytes_ = rowStart_ = column_ = 0;
-  nullMap_ = nullptr;
 }
 
 std::vector<uint8_t> PacketWriter::Finish() {
-  CheckRow();
-  const size_t head = HeaderSize();
-  if (head + rowBytes_ > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
-  std::vector<uint8_t> out(head + rowBytes_);
-  WriteHeader(out.data(), out.size());
-  CopyRows(out.data() + head);
-  Reset();
-  return out;
+  struct Destroy {
+    void operator()(SAFEARRAY* sa) const { SafeArrayDestroy(sa); }
+  };
+  std::unique_ptr<SAFEARRAY, Destroy> sa(Complete());
+  const auto* p = static_cast<const uint8_t*>(sa->pvData);
+  return std::vector<uint8_t>(p, p + sa->rgsabound[0].cElements);
 }
 
 void PacketWriter::FinishToVariant(VARIANT* out) {
-  CheckRow();
   VariantClear(out);
-  const size_t head = HeaderSize();
-  if (head + rowBytes_ > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
-  SAFEARRAY* sa = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(head + rowBytes_));
-  if (!sa) throw std::bad_alloc();
-  auto* p = static_cast<uint8_t*>(sa->pvData);
-  WriteHeader(p, head + rowBytes_);
-  CopyRows(p + head);
-  Reset();
+  SAFEARRAY* sa = Complete();
   out->parray = sa;
   out->vt = VT_ARRAY | VT_UI1;
 }

@@ -1,11 +1,13 @@
 // The ODBC driver (unixODBC): wide (UTF-16) calls throughout; results fetched in row arrays with
-// column-wise binding, long columns (memo, blob, unbounded text) read piecewise with SQLGetData.
+// column-wise binding (text as UTF-16, or as UTF-8 from a driver known to hand it over so), long
+// columns (memo, blob, unbounded text) read piecewise with SQLGetData.
 // This file sees no platform (Windows) types: the driver manager's headers define their own.
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -279,6 +281,12 @@ class OdbcConnection : public DriverConnection {
     SQLSMALLINT n = 0;
     if (SQL_SUCCEEDED(SQLGetInfoW(dbc_.h, SQL_DBMS_NAME, name, sizeof name, &n)))
       dbms_ = Utf8(reinterpret_cast<char16_t*>(name), std::min<size_t>(n / 2, 127));
+    n = 0;
+    if (SQL_SUCCEEDED(SQLGetInfoW(dbc_.h, SQL_DRIVER_NAME, name, sizeof name, &n)))
+      unicodePostgres_ =
+          dbms_ == "PostgreSQL" &&
+          Utf8(reinterpret_cast<char16_t*>(name), std::min<size_t>(n / 2, 127)).find("psqlodbcw") !=
+              std::string::npos;
   }
 
   ~OdbcConnection() override {
@@ -286,6 +294,12 @@ class OdbcConnection : public DriverConnection {
   }
 
   SQLHDBC Dbc() const { return dbc_.h; }
+
+  // Whether text fetched as SQL_C_CHAR arrives as UTF-8, which spares the driver's conversion to
+  // UTF-16 and ours back: the PostgreSQL Unicode driver talks UTF-8 with the server and hands
+  // SQL_C_CHAR over as it came, whatever the process's locale (the PostgreSQL tests read text in
+  // a UTF-8, the C and a GBK locale).
+  bool Utf8Text() const { return unicodePostgres_; }
 
   std::unique_ptr<DriverStatement> NewStatement(const std::string&, const std::string& text,
                                                 int commandTimeout) override {
@@ -319,6 +333,7 @@ class OdbcConnection : public DriverConnection {
   Handle dbc_;
   bool connected_ = false;
   std::string dbms_;
+  bool unicodePostgres_ = false;
 };
 
 SQLSMALLINT SqlTypeOf(FieldType t) {
@@ -521,6 +536,7 @@ void OdbcStatement::Describe() {
         size, digits, lowerType));
     const FieldDef& f = fields_.back();
     Column c;
+    const bool utf8 = c_.Utf8Text();
     switch (f.Type) {
       case FieldType::Int16: c.cType = SQL_C_SSHORT; c.width = 2; break;
       case FieldType::Int32: c.cType = SQL_C_SLONG; c.width = 4; break;
@@ -536,13 +552,26 @@ void OdbcStatement::Describe() {
         c.bound = c.width > 0;
         break;
       case FieldType::Blob: c.cType = SQL_C_BINARY; c.bound = false; break;
-      case FieldType::Memo: c.cType = SQL_C_WCHAR; c.bound = false; break;
+      case FieldType::Memo: c.cType = utf8 ? SQL_C_CHAR : SQL_C_WCHAR; c.bound = false; break;
       default:
-        c.cType = SQL_C_WCHAR;
-        // Room for every character as a surrogate pair, and the terminator.
-        c.width = (2 * SQLLEN(f.Size) + 1) * 2;
+        if (utf8) {
+          // Room for every character in four bytes, and the terminator.
+          c.cType = SQL_C_CHAR;
+          c.width = 4 * SQLLEN(f.Size) + 1;
+        } else {
+          c.cType = SQL_C_WCHAR;
+          // Room for every character as a surrogate pair, and the terminator.
+          c.width = (2 * SQLLEN(f.Size) + 1) * 2;
+        }
         c.bound = f.Size > 0 && SQLULEN(f.Size) <= kLongestBoundText;
         break;
+    }
+    if (utf8 && (lowerType == "int2" || lowerType == "int4" || lowerType == "int8" ||
+                 lowerType == "float4" || lowerType == "float8")) {
+      // The driver's own conversion of these numbers costs more than reading their plain text
+      // (other types keep it: money's text has a currency format, oid's range is unsigned).
+      c.cType = SQL_C_CHAR;
+      c.width = 40;
     }
     if (!c.bound && firstLong_ == SIZE_MAX) firstLong_ = columns_.size();
     columns_.push_back(std::move(c));
@@ -591,7 +620,9 @@ void OdbcStatement::FetchBlock() {
 }
 
 void OdbcStatement::ReadLong(size_t field) {
-  const bool binary = fields_[field].Type == FieldType::Blob;
+  const SQLSMALLINT cType = columns_[field].cType;
+  // Text pieces end in a terminator (one byte for SQL_C_CHAR, two for SQL_C_WCHAR).
+  const SQLLEN room = kLongPiece - (cType == SQL_C_BINARY ? 0 : cType == SQL_C_CHAR ? 1 : 2);
   std::string& out = longValues_[field];
   out.clear();
   std::u16string wide;
@@ -599,24 +630,26 @@ void OdbcStatement::ReadLong(size_t field) {
   longNull_[field] = false;
   for (;;) {
     SQLLEN ind = 0;
-    const SQLRETURN rc = SQLGetData(st_.h, SQLUSMALLINT(field + 1), binary ? SQL_C_BINARY : SQL_C_WCHAR,
-                                    piece.data(), kLongPiece, &ind);
+    const SQLRETURN rc =
+        SQLGetData(st_.h, SQLUSMALLINT(field + 1), cType, piece.data(), kLongPiece, &ind);
     if (rc == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(rc)) Fail("reading a long value");
     if (ind == SQL_NULL_DATA) {
       longNull_[field] = true;
       return;
     }
-    // A piece is full (less the terminator for text) while more is to come.
-    const SQLLEN room = binary ? kLongPiece : kLongPiece - 2;
-    const SQLLEN got = (ind == SQL_NO_TOTAL || ind > room) ? room : ind;
-    if (binary)
-      out.append(reinterpret_cast<const char*>(piece.data()), size_t(got));
-    else
+    // A piece is full while more is to come (text up to its terminator: a driver may stop short
+    // of a character that does not fit whole).
+    SQLLEN got = (ind == SQL_NO_TOTAL || ind > room) ? room : ind;
+    if (cType == SQL_C_CHAR)
+      got = SQLLEN(strnlen(reinterpret_cast<const char*>(piece.data()), size_t(got)));
+    if (cType == SQL_C_WCHAR)
       wide.append(reinterpret_cast<const char16_t*>(piece.data()), size_t(got) / 2);
+    else
+      out.append(reinterpret_cast<const char*>(piece.data()), size_t(got));
     if (rc == SQL_SUCCESS) break;
   }
-  if (!binary) AppendUtf8(out, wide.data(), wide.size());
+  if (cType == SQL_C_WCHAR) AppendUtf8(out, wide.data(), wide.size());
 }
 
 template <class Sink>
@@ -630,7 +663,9 @@ void OdbcStatement::Emit(size_t field, Sink& sink) const {
   const SQLLEN ind = c.indicator[row_];
   if (ind == SQL_NULL_DATA) return sink.AddNull();
   const unsigned char* p = c.data.data() + size_t(c.width) * row_;
-  switch (f.Type) {
+  // Values that come as text are read below.
+  const bool text = c.cType == SQL_C_CHAR || c.cType == SQL_C_WCHAR;
+  switch (text ? FieldType::String : f.Type) {
     case FieldType::Int16: {
       int16_t v;
       std::memcpy(&v, p, 2);
@@ -671,6 +706,27 @@ void OdbcStatement::Emit(size_t field, Sink& sink) const {
     throw DbError("a value of field " + f.Name + " is longer than the field's declared size");
   if (c.cType == SQL_C_CHAR) {
     std::string_view text(reinterpret_cast<const char*>(p), size_t(ind));
+    switch (f.Type) {
+      case FieldType::Int16:
+      case FieldType::Int32:
+      case FieldType::Int64: {
+        int64_t v;
+        auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (r.ec != std::errc() || r.ptr != text.data() + text.size())
+          throw DbError("field " + f.Name + " holds '" + std::string(text) +
+                        "', which is no integer");
+        return sink.AddInteger(v);
+      }
+      case FieldType::Double: {
+        double v;
+        auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (r.ec != std::errc() || r.ptr != text.data() + text.size())
+          throw DbError("field " + f.Name + " holds '" + std::string(text) +
+                        "', which is no number");
+        return sink.AddDouble(v);
+      }
+      default: break;
+    }
     if (f.Type == FieldType::Time) {
       int64_t micros;
       if (!ParseTime(text, &micros))

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "orlekin/ComApi.h"
 #include "orlekin/DataSet.h"
@@ -128,8 +130,8 @@ TEST(DataPacket, ForeignAndOtherVersionBytesAreNotAPacket) {
   ExpectRejected({}, "not a DataPacket");
   ExpectRejected({'P', 'K', 3, 4, 0, 0}, "not a DataPacket");
   auto bytes = Build({{"a", FieldType::Int32}}, {{int64_t{1}}});
-  bytes[4] = 2;
-  ExpectRejected(bytes, "not a DataPacket: format version 2");
+  bytes[4] = 1;  // the layout before the offset table moved to the end
+  ExpectRejected(bytes, "not a DataPacket: format version 1");
 }
 
 TEST(DataPacket, EveryTruncationAndAnExtraByteAreDamage) {
@@ -145,8 +147,8 @@ TEST(DataPacket, EveryTruncationAndAnExtraByteAreDamage) {
 TEST(DataPacket, DamagedStructureIsRejectedWhereItIs) {
   const std::vector<FieldDef> fields = {{"s", FieldType::String}, {"b", FieldType::Boolean}};
   const auto good = Build(fields, {{std::string("abc"), true}, {std::string("de"), false}});
-  const size_t fieldsEnd = 16 + 2 * 17;  // header, two fields with one-byte names
-  const size_t rowsAt = fieldsEnd + 4 * 3;
+  const size_t rowsAt = 16 + 2 * 17;             // header, two fields with one-byte names
+  const size_t offsetsAt = good.size() - 4 * 3;  // the table closes the packet
   struct Case {
     const char* what;
     size_t at;
@@ -155,8 +157,9 @@ TEST(DataPacket, DamagedStructureIsRejectedWhereItIs) {
       {"unknown type", 16, 99},
       {"currency flag on a string", 17, 1},
       {"name runs past the end", 18, 0xff},
-      {"first offset not 0", fieldsEnd, 1},
-      {"offsets out of order", fieldsEnd + 4, 0xff},
+      {"first offset not 0", offsetsAt, 1},
+      {"offsets out of order", offsetsAt + 4, 0xff},
+      {"rows end before the table", offsetsAt + 8, 16},
       {"NULL bit of a field it does not have", rowsAt, 0x04},
       {"string longer than its row", rowsAt + 1, 9},
       {"Boolean 2", rowsAt + 1 + 4 + 3, 2},
@@ -202,10 +205,61 @@ TEST(DataPacket, SliceCopiesRowsAndClamps) {
 
 TEST(DataPacket, SliceRejectsADamagedRowItCopies) {
   auto bytes = Build({{"b", FieldType::Boolean}}, {{true}, {false}});
-  bytes.back() = 7;  // the last row's Boolean
+  bytes[bytes.size() - 4 * 3 - 1] = 7;  // the last row's Boolean, before the offset table
   PacketView view(bytes);
   EXPECT_NO_THROW(SliceRows(view, 0, 1));
   EXPECT_THROW(SliceRows(view, 1, 1), DataPacketError);
+}
+
+// A large packet is written into the block a released one left; whatever that block held, every
+// packet reads back as written, also with threads building and releasing packets at once.
+TEST(DataPacket, LargePacketsReuseReleasedBlocksAndReadBackIntact) {
+  auto build = [](int seed, VARIANT* out) {
+    PacketWriter w({{"n", FieldType::Int32}, {"s", FieldType::String}});
+    for (int i = 0; i < 3000; ++i) {
+      w.AddInteger(seed + i);
+      w.AddBytes(std::string(100 + i % 7, char('a' + (seed + i) % 26)));
+      w.EndRow();
+    }
+    w.FinishToVariant(out);
+  };
+  auto check = [](int seed, const VARIANT& v) {
+    PacketView view(PacketBytes(v));
+    bool intact = view.RowCount() == 3000;
+    for (size_t i = 0; intact && i < view.RowCount(); i += 97)
+      intact = view.Row(i) ==
+               Row{int64_t{seed + int(i)}, std::string(100 + i % 7, char('a' + (seed + i) % 26))};
+    return intact;
+  };
+  VARIANT first, second;
+  VariantInit(&first);
+  VariantInit(&second);
+  build(1, &first);
+  const void* block = first.parray->pvData;
+  const size_t size = first.parray->rgsabound[0].cElements;
+  VariantClear(&first);
+  // Were the block freed, this would be the first to get its place back.
+  void* other = std::malloc(size);
+  build(2, &second);
+  EXPECT_EQ(second.parray->pvData, block);
+  std::free(other);
+  EXPECT_TRUE(check(2, second));
+  VariantClear(&second);
+
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < 5; ++k) {
+        VARIANT v;
+        VariantInit(&v);
+        build(t * 10 + k, &v);
+        if (!check(t * 10 + k, v)) ++wrong;
+        VariantClear(&v);
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(DataPacket, BytesOfVariants) {

@@ -1,3 +1,7 @@
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+
 #include "orlekin/TextApi.h"
 #include "tests/platform/db/DbTestSupport.h"
 #include "tests/support/PostgresServer.h"
@@ -82,6 +86,41 @@ TEST_F(OdbcPostgres, EveryTypeWithSizesAndNulls) {
     EXPECT_TRUE(IsNull(p->Value(1, i)));
   }
   EXPECT_TRUE(p->Fields()[5].Currency);
+}
+
+// Text is read from the driver as UTF-8 whatever the process's locale: every locale must give
+// the same packet, long text in pieces included.
+TEST_F(OdbcPostgres, TextAndNumbersAreTheSameInEveryLocale) {
+  const std::string chinese = ToAnsi(u"中文");
+  Exec("drop table if exists texts;"
+       " create table texts(s varchar(8), f char(3), m text, i int4, b int8, d float8, r real)");
+  Exec("insert into texts values('" + chinese + "', '" + ToAnsi(u"中") + "', repeat('a" + chinese +
+       "', 30000), -2147483648, -9223372036854775808, 'Infinity', 0.1)");
+  Exec("insert into texts values(null, null, null, null, null, 'NaN', null)");
+  std::string longText;
+  for (int i = 0; i < 30000; ++i) longText += "a中文";
+  test::ScratchDir dir;
+  const std::string gbk = (dir.Path() / "zh_CN.GBK").string();
+  ASSERT_EQ(std::system(("localedef -i zh_CN -f GBK " + gbk + " 2> /dev/null").c_str()), 0)
+      << "the locales package is needed to make a GBK locale";
+  setenv("LOCPATH", dir.Path().c_str(), 1);
+  for (const char* locale : {"C", "C.UTF-8", "zh_CN.GBK"}) {
+    SCOPED_TRACE(locale);
+    ASSERT_NE(setlocale(LC_CTYPE, locale), nullptr);
+    TQuery q(con);
+    auto p = OpenPacket(q, "select * from texts order by i");
+    ASSERT_EQ(p->RowCount(), 2u);
+    EXPECT_EQ(p->Value(0, 0), FieldValue(std::string("中文")));
+    EXPECT_EQ(p->Value(0, 1), FieldValue(std::string("中  ")));
+    EXPECT_EQ(p->Value(0, 2), FieldValue(longText));
+    EXPECT_EQ(p->Value(0, 3), FieldValue(int64_t{INT32_MIN}));
+    EXPECT_EQ(p->Value(0, 4), FieldValue(int64_t{INT64_MIN}));
+    EXPECT_EQ(p->Value(0, 5), FieldValue(HUGE_VAL));
+    EXPECT_EQ(p->Value(0, 6), FieldValue(0.1));  // real as the text it is shown as
+    for (size_t i : {0, 1, 2, 3, 4, 6}) EXPECT_TRUE(IsNull(p->Value(1, i))) << i;
+    EXPECT_TRUE(std::isnan(std::get<double>(p->Value(1, 5))));
+  }
+  setlocale(LC_CTYPE, "C");
 }
 
 TEST_F(OdbcPostgres, ManyRowsComeInBlocks) {
