@@ -12,7 +12,7 @@ namespace orlekin {
 
 // Blocks from this size on are worth keeping; the largest one kept.
 inline constexpr size_t kReusedBlockMin = 256 * 1024;
-inline constexpr size_t kReusedBlockMax = 256 * 1024 * 1024;
+inline constexpr size_t kReusedBlockMax = 64 * 1024 * 1024;
 
 // A one-dimensional VT_UI1 array with lower bound 0 and `size` elements that owns `data`, a
 // block from malloc or realloc of at least that size. nullptr (data untouched) when out of
