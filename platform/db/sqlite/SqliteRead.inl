@@ -1,5 +1,6 @@
 // The one conversion of a SQLite value into a field's type, shared by the provider's fast path
 // (straight into the packet writer) and TQuery::Value.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -43,6 +44,14 @@ void ReadColumn(sqlite3_stmt* st, int i, const FieldDef& f, Sink& sink) {
       CannotHold(f, t);
     }
     case FieldType::Decimal: {
+      // A whole number is stored as an integer; its text still shows the column's scale.
+      if (kind == SQLITE_INTEGER && f.Scale > 0) {
+        char buf[64];
+        auto r = std::to_chars(buf, buf + sizeof buf, sqlite3_column_int64(st, i));
+        std::string text(buf, r.ptr);
+        (text += '.').append(static_cast<size_t>(std::min(f.Scale, 30)), '0');
+        return sink.AddBytes(text);
+      }
       if (kind == SQLITE_FLOAT && f.Scale > 0) {
         char buf[64];
         int n = std::snprintf(buf, sizeof buf, "%.*f", f.Scale, sqlite3_column_double(st, i));

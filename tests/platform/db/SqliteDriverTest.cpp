@@ -79,6 +79,20 @@ TEST_F(SqliteDriver, DeclaredTypesSizesAndNullsReachThePacket) {
   }
 }
 
+// SQLite keeps 6.00 of a numeric(10,2) column as the integer 6; the exact text keeps the scale.
+TEST_F(SqliteDriver, DecimalTextShowsTheColumnsScale) {
+  Exec("create table t(n numeric(10,2), k numeric(5)); insert into t values(6, 6), (-3, 4.5),"
+       " (4.5, null)");
+  TQuery q(con);
+  auto p = OpenPacket(q, "select n, k from t");
+  ASSERT_EQ(p->RowCount(), 3u);
+  EXPECT_EQ(p->Value(0, 0), FieldValue(std::string("6.00")));
+  EXPECT_EQ(p->Value(1, 0), FieldValue(std::string("-3.00")));
+  EXPECT_EQ(p->Value(2, 0), FieldValue(std::string("4.50")));
+  EXPECT_EQ(p->Value(0, 1), FieldValue(std::string("6")));
+  EXPECT_EQ(p->Value(1, 1), FieldValue(std::string("4.5")));
+}
+
 TEST_F(SqliteDriver, ExpressionColumnsTakeTheFirstRowsKind) {
   TQuery q(con);
   auto p = OpenPacket(q, "select 1 as a, 1.5 as b, 'x' as c, x'01' as d, null as e");
