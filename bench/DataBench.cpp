@@ -128,19 +128,23 @@ TConnection& SqliteConnection() {
   return con;
 }
 
-void BM_Sqlite_OpenSqlIntoPacket(benchmark::State& state) {
-  TConnection& con = SqliteConnection();
+// The query into a packet on `con`, each result released outside the timing: releasing it is
+// the caller's work, not the query's.
+void TimeOpenSqlIntoPacket(benchmark::State& state, TConnection& con) {
   for (auto _ : state) {
     VARIANT v;
     VariantInit(&v);
     OpenSql(con, &v);
     benchmark::DoNotOptimize(v.parray);
-    // Releasing the result is the caller's work, not the query's.
     state.PauseTiming();
     VariantClear(&v);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_Sqlite_OpenSqlIntoPacket(benchmark::State& state) {
+  TimeOpenSqlIntoPacket(state, SqliteConnection());
 }
 
 void BM_Sqlite_StepWithSqlite3Api(benchmark::State& state) {
@@ -252,17 +256,7 @@ void BM_Postgres_OpenSqlIntoPacketThroughOdbc(benchmark::State& state) {
   TConnection con("MainCon");
   con.LoginPrompt = false;
   con.SetConnectionString(pg.odbc);
-  for (auto _ : state) {
-    VARIANT v;
-    VariantInit(&v);
-    OpenSql(con, &v);
-    benchmark::DoNotOptimize(v.parray);
-    // Releasing the result is the caller's work, not the query's.
-    state.PauseTiming();
-    VariantClear(&v);
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  TimeOpenSqlIntoPacket(state, con);
 }
 
 void BM_Postgres_PQexecReadingEveryValue(benchmark::State& state) {

@@ -40,8 +40,8 @@ class LibraryObject {
 struct DataCtlObject : LibraryObject<IDataCtl> {
   DataCtlObject() : LibraryObject(CLSID_DataCtl, IID_IDataCtl) {}
 };
-struct FuncStorageLibraryObject : LibraryObject<IFuncStorage> {
-  FuncStorageLibraryObject() : LibraryObject(CLSID_FuncStorage, IID_IFuncStorage) {}
+struct FuncStorageObject : LibraryObject<IFuncStorage> {
+  FuncStorageObject() : LibraryObject(CLSID_FuncStorage, IID_IFuncStorage) {}
 };
 
 }  // namespace orlekin::test
