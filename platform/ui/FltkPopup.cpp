@@ -163,8 +163,12 @@ class PopupWindow : public Fl_Double_Window {
     Sync();
   }
 
-  void Run() {
+  void Run(unsigned long ownerWindow) {
     show();
+    if (ownerWindow) {
+      XSetTransientForHint(fl_display, fl_xid(this), ownerWindow);
+      XRaiseWindow(fl_display, fl_xid(this));
+    }
     wait_for_expose();
     // The list has the keyboard focus while the popup is shown.
     XSetInputFocus(fl_display, fl_xid(this), RevertToParent, CurrentTime);
@@ -271,9 +275,9 @@ class PopupWindow : public Fl_Double_Window {
 
 }  // namespace
 
-void RunFltkPopup(PopupModel& popup) {
+void RunFltkPopup(PopupModel& popup, unsigned long ownerWindow) {
   auto window = std::make_unique<PopupWindow>(popup);
-  window->Run();
+  window->Run(ownerWindow);
 }
 
 }  // namespace orlekin

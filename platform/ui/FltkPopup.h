@@ -6,7 +6,9 @@
 
 namespace orlekin {
 
-// Shows the popup on the calling thread until the model is closed. FLTK's display must be open.
-void RunFltkPopup(PopupModel& popup);
+// Shows the popup on the calling thread until the model is closed, transient for the X window
+// `ownerWindow` (0 for none) so that the window manager keeps it above the application's
+// window. FLTK's display must be open.
+void RunFltkPopup(PopupModel& popup, unsigned long ownerWindow);
 
 }  // namespace orlekin

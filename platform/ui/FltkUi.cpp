@@ -63,7 +63,10 @@ class FltkUi final : public UiBackend {
 
   void ProcessPendingEvents() override { Fl::check(); }
 
-  void RunPopup(PopupModel& popup) override { RunFltkPopup(popup); }
+  // The popup belongs to the application's window, as the message boxes do.
+  void RunPopup(PopupModel& popup) override {
+    RunFltkPopup(popup, GetHostWindowNative(GetActiveWindow()));
+  }
 
   unsigned StartTimer(unsigned ms, std::function<void()> tick) override {
     const unsigned id = nextTimer_++;

@@ -39,6 +39,12 @@ TEST(PopupOnScreen, OpensUnderTheCaretAndChoosesByKeys) {
   ChosenRow().clear();
   SharedState().DataBaseType = u"SQLITE";
   SearchSettings().Table = "item";
+  // The application's window, on the screen: the popup is transient for it.
+  const unsigned long screenWindow = test::CreateScreenWindow();
+  ASSERT_NE(screenWindow, 0u);
+  HWND frame = CreateHostWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  SetHostWindowNative(frame, screenWindow);
+  SetActiveWindow(frame);
   HWND field = CreateHostWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
   SetHostWindowOrigin(field, 300, 200);
   SetFocus(field);
@@ -50,14 +56,15 @@ TEST(PopupOnScreen, OpensUnderTheCaretAndChoosesByKeys) {
 
   // The user: finds the window, notes where it is, photographs it, then types.
   std::string geometry;
+  unsigned long transientFor = 0;
   std::thread user([&] {
-    geometry = Capture(
-        "W=$(timeout 20 xdotool search --sync --onlyvisible --class '^OrlekinCodeSearch$' | "
-        "head -n1) && [ -n \"$W\" ] && xdotool getwindowgeometry --shell $W | grep -E '^(X|Y)=' "
-        "&& import -window $W '" +
-        shot +
-        "' && xdotool windowfocus --sync $W && "
-        "xdotool key --delay 80 a KP_1 Right 3");
+    const std::string window = Capture(
+        "timeout 20 xdotool search --sync --onlyvisible --class '^OrlekinCodeSearch$' | head -n1");
+    const std::string w = std::to_string(std::strtoul(window.c_str(), nullptr, 10));
+    transientFor = test::TransientFor(std::strtoul(w.c_str(), nullptr, 10));
+    geometry = Capture("xdotool getwindowgeometry --shell " + w + " | grep -E '^(X|Y)=' && import -window " +
+                       w + " '" + shot + "' && xdotool windowfocus --sync " + w +
+                       " && xdotool key --delay 80 a KP_1 Right 3");
   });
   {
     test::Watchdog watchdog("code search popup");
@@ -65,10 +72,13 @@ TEST(PopupOnScreen, OpensUnderTheCaretAndChoosesByKeys) {
   }
   user.join();
   DestroyWindow(field);
+  DestroyWindow(frame);
+  test::DestroyScreenWindow(screenWindow);
   unsetenv("ORLEKIN_UI");
 
   // Caret at 320, 210 on the screen, offsets -2 and 18.
   EXPECT_EQ(geometry, "X=318\nY=228\n");
+  EXPECT_EQ(transientFor, screenWindow);
   EXPECT_EQ(SearchSettings().Code, "A1");
   ASSERT_FALSE(ChosenRow().empty());
   const RecordSet chosen = RecordSet::FromPacket(ChosenRow());
