@@ -191,6 +191,7 @@ HRESULT ToBstr(const VARIANT& src, USHORT flags, VARIANT* out) {
       break;
     case VT_R4: case VT_R8: {
       double d = src.vt == VT_R8 ? src.dblVal : src.fltVal;
+      if (d == 0) d = 0;  // negative zero is written as 0, without its sign
       char buf[64];
       std::snprintf(buf, sizeof buf, src.vt == VT_R8 ? "%.15G" : "%.7G", d);
       text = buf;

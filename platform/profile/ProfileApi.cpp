@@ -62,7 +62,8 @@ DWORD CopyString(std::string_view s, LPSTR buffer, DWORD size) {
 }
 
 // Each name ended by NUL, the list by one more NUL; a list that does not fit is cut inside
-// its last name so that both NULs still fit.
+// its last name so that both NULs still fit (a name that ends just before the last byte keeps
+// its NUL as the first of them).
 DWORD CopyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size) {
   if (size < 2) {
     buffer[0] = '\0';
@@ -71,7 +72,7 @@ DWORD CopyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size) 
   DWORD at = 0;
   for (const std::string& name : names) {
     if (at + name.size() + 2 > size) {
-      DWORD n = size - 2 - at;
+      DWORD n = at < size - 2 ? size - 2 - at : 0;
       std::memcpy(buffer + at, name.data(), n);
       buffer[size - 2] = buffer[size - 1] = '\0';
       return size - 2;

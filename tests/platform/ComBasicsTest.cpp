@@ -71,7 +71,7 @@ TEST(Variant, ToTextAndFromReferences) {
     double value;
     const char16_t* text;
   } cases[] = {{VT_I4, -12, u"-12"}, {VT_I2, 7, u"7"}, {VT_R8, 0.1, u"0.1"},
-               {VT_R8, 1e20, u"1E+20"}, {VT_EMPTY, 0, u""}};
+               {VT_R8, 1e20, u"1E+20"}, {VT_R8, -0.0, u"0"}, {VT_EMPTY, 0, u""}};
   for (const Case& c : cases) {
     Var src, dst;
     src.v.vt = c.vt;

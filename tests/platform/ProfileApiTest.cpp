@@ -126,6 +126,9 @@ TEST_F(ProfileApiTest, CutsValuesAndListsToTheBuffer) {
   EXPECT_EQ(std::string(list, n + 1), std::string("First\0Second\0\0", 14));
   EXPECT_EQ(GetPrivateProfileStringA(nullptr, nullptr, "", list, 9, file_.c_str()), 7u);
   EXPECT_EQ(std::string(list, 9), std::string("First\0S\0\0", 9));
+  // The buffer ends one byte after a whole name: its NUL is the first of the two.
+  EXPECT_EQ(GetPrivateProfileStringA(nullptr, nullptr, "", list, 7, file_.c_str()), 5u);
+  EXPECT_EQ(std::string(list, 7), std::string("First\0\0", 7));
   n = GetPrivateProfileStringA("first", nullptr, "", list, sizeof list, file_.c_str());
   EXPECT_EQ(std::string(list, n + 1), std::string("abc\0\0", 5));
   EXPECT_EQ(GetPrivateProfileStringA("Second", nullptr, "", list, sizeof list, file_.c_str()), 0u);

@@ -9,25 +9,7 @@ linux_bin=$(cd "$1" && pwd)
 windows_bin=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 scripts="$here/../scripts"
-work=$(mktemp -d)
-# A crashing program ends instead of waiting in the debugger.
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winedbg.exe=d" \
-       LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
-# The ODBC drivers that Wine reaches are the Linux ones; their private list without the trace
-# log that Debian's list switches on.
-mkdir -p "$work/odbc"
-sed 's/^CommLog=1/CommLog=0/' /etc/odbcinst.ini > "$work/odbc/odbcinst.ini"
-: > "$work/odbc/odbc.ini"
-export ODBCSYSINI="$work/odbc"
-cleanup() { wineserver -k 2> /dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-wineboot -i > /dev/null 2>&1 || { echo "FAIL: wineboot"; exit 1; }
-# Hidden windows need no display with the null graphics driver.
-wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f > /dev/null 2>&1
-wineserver -w
+. "$here/WinePrefix.sh"
 mkdir -p "$work/bin"
 cp "$windows_bin/Orlekin.dll" "$windows_bin/orlekin.exe" "$work/bin/"
 dll=$(winepath -w "$work/bin/Orlekin.dll" 2> /dev/null)

@@ -1,0 +1,22 @@
+# Sourced by the Wine tests: a Wine prefix of its own in a temporary directory $work, no display,
+# code page 936 (a Chinese host), the Linux ODBC drivers without their trace log, and a clean-up
+# on exit. Defines fail() and the counter $failures.
+work=$(mktemp -d)
+# A crashing program ends instead of waiting in the debugger.
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winedbg.exe=d" \
+       LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+# The ODBC drivers that Wine reaches are the Linux ones; their private list without the trace
+# log that Debian's list switches on.
+mkdir -p "$work/odbc"
+sed 's/^CommLog=1/CommLog=0/' /etc/odbcinst.ini > "$work/odbc/odbcinst.ini"
+: > "$work/odbc/odbc.ini"
+export ODBCSYSINI="$work/odbc"
+cleanup() { wineserver -k 2> /dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+wineboot -i > /dev/null 2>&1 || { echo "FAIL: wineboot"; exit 1; }
+# Hidden windows need no display with the null graphics driver.
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f > /dev/null 2>&1
+wineserver -w
