@@ -45,7 +45,7 @@ ItemModule::ItemModule(int x, int y, int w, int h) : Fl_Group(x, y, w, h, "物�
   const int left = x + 60, top = y + 30, width = 200;
   code_ = new CodeInput(this, left, top, 120, 24, "编码");
   name_ = new Fl_Output(left, top + 34, width, 24, "名称");
-  spec_ = new Fl_Output(left, top + 68, width, 24, "规格");
+  variant_ = new Fl_Output(left, top + 68, width, 24, "规格");
   unit_ = new Fl_Output(left, top + 102, 60, 24, "单位");
   price_ = new Fl_Output(left, top + 136, 100, 24, "单价");
   end();
@@ -83,7 +83,7 @@ void ItemModule::Search() {
   Check(frame->StateHint(Bstr("正在查找物品……")), "StateHint");
   Check(search->Init(), "Init");
   Check(search->put_Table(Bstr("item")), "Table");
-  Check(search->put_FieldList(Bstr("code, name, spec, unit, price")), "FieldList");
+  Check(search->put_FieldList(Bstr("code, name, variant, unit, price")), "FieldList");
   Check(search->put_ShowFieldList(Bstr("1,2,4")), "ShowFieldList");
   Check(search->put_OrderBy(Bstr("code")), "OrderBy");
   Check(search->put_conType(Bstr(kItemConType)), "conType");
@@ -97,8 +97,8 @@ void ItemModule::Search() {
     return;
   }
   code_->value(code.Utf8().c_str());
-  Fl_Output* const fields[] = {name_, spec_, unit_, price_};
-  const char* const names[] = {"name", "spec", "unit", "price"};
+  Fl_Output* const fields[] = {name_, variant_, unit_, price_};
+  const char* const names[] = {"name", "variant", "unit", "price"};
   std::string report = "CHOSEN code=" + code.Utf8();
   for (int i = 0; i < 4; ++i) {
     Bstr value;
@@ -109,7 +109,7 @@ void ItemModule::Search() {
   std::printf("%s\n", report.c_str());
   std::fflush(stdout);
   Check(frame->StateHint(Bstr("已选择 " + code.Utf8())), "StateHint");
-  Check(frame->ShowHint(Bstr("已选择：" + std::string(name_->value()) + " " + spec_->value())),
+  Check(frame->ShowHint(Bstr("已选择：" + std::string(name_->value()) + " " + variant_->value())),
         "ShowHint");
   code_->take_focus();
 }

@@ -24,7 +24,7 @@ class ItemModule : public Fl_Group {
 
   CodeInput* code_;
   Fl_Output* name_;
-  Fl_Output* spec_;
+  Fl_Output* variant_;
   Fl_Output* unit_;
   Fl_Output* price_;
   HWND codeHandle_;  // the code field as the library sees it: focus and caret

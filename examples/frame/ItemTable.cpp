@@ -50,7 +50,7 @@ void PrepareItemTable(const std::string& hostDir, const std::string& itemsFile) 
   if (!in) throw std::runtime_error("cannot read " + itemsFile);
   Check(db->BeginTran(Bstr(kItemConType)), "BeginTran");
   Check(db->ExecSQL(Bstr("create table item(code varchar(6) primary key, name varchar(40), "
-                         "spec varchar(20), unit varchar(4), price numeric(10,2), "
+                         "variant varchar(20), unit varchar(4), price numeric(10,2), "
                          "Spell varchar(40), FiveStrokes varchar(80))"),
                     Bstr(kItemConType)),
         "ExecSQL");

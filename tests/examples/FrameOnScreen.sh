@@ -49,5 +49,5 @@ import -window "$popup" "$shot" || fail "no screenshot"
 xdotool windowfocus --sync "$popup" key 2
 
 next_line
-[ "$line" = "CHOSEN code=0002 name=圆珠笔 spec=红色 unit=个 price=4.40" ] || fail "chose: $line"
+[ "$line" = "CHOSEN code=0002 name=圆珠笔 variant=红色 unit=个 price=4.40" ] || fail "chose: $line"
 echo "popup at $X,$Y under the field at $field_x,$field_y; $line"
