@@ -183,22 +183,26 @@ HRESULT TDataCtl::BeginTran(BSTR conType) {
   });
 }
 
-HRESULT TDataCtl::CommitTran(BSTR conType) {
+namespace {
+
+// CommitTran and RollbackTran: outside a transaction nothing happens and "connStyle" is not read.
+HRESULT EndTransaction(BSTR conType, void (db::TConnection::*end)()) {
   return Boundary([&] {
     auto route = Route(ExistingDMMain(), conType);
     if (!route || !route->Con.InTransaction()) return;
-    route->Con.CommitTrans();
+    (route->Con.*end)();
     if (ConnStyleCloses()) route->Con.Close();
   });
 }
 
+}  // namespace
+
+HRESULT TDataCtl::CommitTran(BSTR conType) {
+  return EndTransaction(conType, &db::TConnection::CommitTrans);
+}
+
 HRESULT TDataCtl::RollbackTran(BSTR conType) {
-  return Boundary([&] {
-    auto route = Route(ExistingDMMain(), conType);
-    if (!route || !route->Con.InTransaction()) return;
-    route->Con.RollbackTrans();
-    if (ConnStyleCloses()) route->Con.Close();
-  });
+  return EndTransaction(conType, &db::TConnection::RollbackTrans);
 }
 
 HRESULT TDataCtl::SetConKeepCon(BSTR conType, VARIANT boKeep) {

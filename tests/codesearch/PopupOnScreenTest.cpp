@@ -18,15 +18,7 @@
 namespace orlekin {
 namespace {
 
-std::string Capture(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
+using test::Capture;
 
 TEST(PopupOnScreen, OpensUnderTheCaretAndChoosesByKeys) {
   if (const std::string why = test::WhyNoScreen(); !why.empty()) GTEST_SKIP() << why;

@@ -99,6 +99,17 @@ class Watchdog {
 // window manager the keys go to the focused window; they are sent by a second xdotool, because one
 // that named the window would also send the key release to a window that the key press has already
 // closed.
+// Output of a command run through the shell (fixed texts only).
+inline std::string Capture(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
 class ScreenUser {
  public:
   explicit ScreenUser(const std::string& keys,
@@ -127,17 +138,6 @@ class ScreenUser {
   bool KeysSent() const { return keysSent_; }
 
  private:
-  // Output of a command run through the shell (fixed texts only).
-  static std::string Capture(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[256];
-      while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-      pclose(pipe);
-    }
-    return out;
-  }
-
   std::string title_;
   bool keysSent_ = false;
   std::thread thread_;

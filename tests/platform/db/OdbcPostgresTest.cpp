@@ -11,6 +11,8 @@ namespace orlekin::db {
 namespace {
 
 using test::ErrorOf;
+using test::ExpectedField;
+using test::ExpectFieldsThenValuesThenNulls;
 using test::OpenPacket;
 
 class OdbcPostgres : public ::testing::Test {
@@ -51,41 +53,25 @@ TEST_F(OdbcPostgres, EveryTypeWithSizesAndNulls) {
   Exec("insert into types default values");
   TQuery q(con);
   auto p = OpenPacket(q, "select * from types");
-  struct Expect {
-    FieldType type;
-    int32_t size, precision, scale;
-    FieldValue value;
-  } expect[] = {
-      {FieldType::Int16, 0, 0, 0, int64_t{-2}},
-      {FieldType::Int32, 0, 0, 0, int64_t{70000}},
-      {FieldType::Int64, 0, 0, 0, int64_t{9000000000}},
-      {FieldType::Double, 0, 0, 0, 0.5},
-      {FieldType::Double, 0, 0, 0, 0.25},
-      {FieldType::Double, 0, 0, 0, 12.34},
-      {FieldType::Decimal, 0, 10, 2, std::string("-123.45")},
-      {FieldType::FixedString, 4, 0, 0, std::string("ab  ")},
-      {FieldType::String, 50, 0, 0, std::string("中文")},
-      {FieldType::Memo, 0, 0, 0, std::string(10000, 'x')},
-      {FieldType::Boolean, 0, 0, 0, true},
-      {FieldType::Date, 0, 0, 0, int64_t{19782}},
-      {FieldType::Time, 0, 0, 0, int64_t{45'001'250'000}},
-      {FieldType::DateTime, 0, 0, 0, int64_t{19782} * 86'400'000'000 + 86'399'500'000},
-      {FieldType::Blob, 0, 0, 0, std::string("\x00\xff", 2)},
-      {FieldType::String, 36, 0, 0, std::string("A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11")},
+  const std::vector<ExpectedField> expect = {
+      {FieldType::Int16, 0, 0, 0, false, int64_t{-2}},
+      {FieldType::Int32, 0, 0, 0, false, int64_t{70000}},
+      {FieldType::Int64, 0, 0, 0, false, int64_t{9000000000}},
+      {FieldType::Double, 0, 0, 0, false, 0.5},
+      {FieldType::Double, 0, 0, 0, false, 0.25},
+      {FieldType::Double, 0, 0, 0, true, 12.34},
+      {FieldType::Decimal, 0, 10, 2, false, std::string("-123.45")},
+      {FieldType::FixedString, 4, 0, 0, false, std::string("ab  ")},
+      {FieldType::String, 50, 0, 0, false, std::string("中文")},
+      {FieldType::Memo, 0, 0, 0, false, std::string(10000, 'x')},
+      {FieldType::Boolean, 0, 0, 0, false, true},
+      {FieldType::Date, 0, 0, 0, false, int64_t{19782}},
+      {FieldType::Time, 0, 0, 0, false, int64_t{45'001'250'000}},
+      {FieldType::DateTime, 0, 0, 0, false, int64_t{19782} * 86'400'000'000 + 86'399'500'000},
+      {FieldType::Blob, 0, 0, 0, false, std::string("\x00\xff", 2)},
+      {FieldType::String, 36, 0, 0, false, std::string("A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11")},
   };
-  ASSERT_EQ(p->Fields().size(), std::size(expect));
-  ASSERT_EQ(p->RowCount(), 2u);
-  for (size_t i = 0; i < std::size(expect); ++i) {
-    const FieldDef& f = p->Fields()[i];
-    SCOPED_TRACE(f.Name);
-    EXPECT_EQ(f.Type, expect[i].type);
-    EXPECT_EQ(f.Size, expect[i].size);
-    EXPECT_EQ(f.Precision, expect[i].precision);
-    EXPECT_EQ(f.Scale, expect[i].scale);
-    EXPECT_EQ(p->Value(0, i), expect[i].value);
-    EXPECT_TRUE(IsNull(p->Value(1, i)));
-  }
-  EXPECT_TRUE(p->Fields()[5].Currency);
+  ExpectFieldsThenValuesThenNulls(*p.view, expect);
 }
 
 // Text is read from the driver as UTF-8 whatever the process's locale: every locale must give

@@ -11,6 +11,8 @@ namespace orlekin::db {
 namespace {
 
 using test::ErrorOf;
+using test::ExpectedField;
+using test::ExpectFieldsThenValuesThenNulls;
 using test::OpenPacket;
 
 class SqliteDriver : public ::testing::Test {
@@ -41,12 +43,7 @@ TEST_F(SqliteDriver, DeclaredTypesSizesAndNullsReachThePacket) {
        "null,null,null)");
   TQuery q(con);
   auto p = OpenPacket(q, "select * from t");
-  struct Expect {
-    FieldType type;
-    int32_t size, precision, scale;
-    bool currency;
-    FieldValue value;
-  } expect[] = {
+  const std::vector<ExpectedField> expect = {
       {FieldType::Int16, 0, 0, 0, false, int64_t{-2}},
       {FieldType::Int32, 0, 0, 0, false, int64_t{70000}},
       {FieldType::Int64, 0, 0, 0, false, int64_t{9000000000}},
@@ -64,19 +61,7 @@ TEST_F(SqliteDriver, DeclaredTypesSizesAndNullsReachThePacket) {
       {FieldType::Blob, 0, 0, 0, false, std::string("\x00\xff", 2)},
       {FieldType::String, 0, 0, 0, false, std::string("{}")},
   };
-  ASSERT_EQ(p->Fields().size(), std::size(expect));
-  ASSERT_EQ(p->RowCount(), 2u);
-  for (size_t i = 0; i < std::size(expect); ++i) {
-    const FieldDef& f = p->Fields()[i];
-    SCOPED_TRACE(f.Name);
-    EXPECT_EQ(f.Type, expect[i].type);
-    EXPECT_EQ(f.Size, expect[i].size);
-    EXPECT_EQ(f.Precision, expect[i].precision);
-    EXPECT_EQ(f.Scale, expect[i].scale);
-    EXPECT_EQ(f.Currency, expect[i].currency);
-    EXPECT_EQ(p->Value(0, i), expect[i].value);
-    EXPECT_TRUE(IsNull(p->Value(1, i)));
-  }
+  ExpectFieldsThenValuesThenNulls(*p.view, expect);
 }
 
 // SQLite keeps 6.00 of a numeric(10,2) column as the integer 6; the exact text keeps the scale.
