@@ -12,6 +12,18 @@ trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix with blank"
 cmake --install "$build" --prefix "$prefix" > "$work/install.log"
 
+# No binary, built or installed, searches for libraries in the current directory (an empty entry
+# of its search path) or, once installed, in the build tree.
+find "$build/bin" "$prefix" -type f \( -name "*.so*" -o -name orlekin \) | while read -r elf; do
+  runpath=$(readelf -d "$elf" | sed -n 's/.*R.*PATH.*\[\(.*\)\]/\1/p')
+  case ":$runpath:" in
+    *::*) echo "$elf searches the current directory: [$runpath]"; exit 1 ;;
+  esac
+  case "$elf:$runpath" in
+    "$prefix"*:*"$build"*) echo "$elf searches the build tree: [$runpath]"; exit 1 ;;
+  esac
+done
+
 export ORLEKIN_REGISTRY_DIR="$work/registry" ORLEKIN_HOST_DIR="$work/host/" ORLEKIN_UI=headless
 mkdir -p "$work/host"
 "$prefix/bin/orlekin" register > /dev/null
