@@ -26,7 +26,7 @@ BOX caption=提示 style=0x1040 text=no display needed
 ok" ] || fail "without the module the host printed: $got"
 got=$(printf '%s\n' "$script" | DISPLAY=:0 ORLEKIN_UI=fltk "$work/orlekin" run | tail -n 1)
 case $got in
-  "ERROR: "*liborlekinrt-fltk.so*) ;;
+  "ERROR: "*"$work/liborlekinrt-fltk.so: cannot open shared object file"*) ;;
   *) fail "ORLEKIN_UI=fltk without the module printed: $got" ;;
 esac
 echo "no X library needed"
