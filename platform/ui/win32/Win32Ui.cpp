@@ -11,17 +11,10 @@
 #include "orlekin/UiBackend.h"
 #include "platform/ui/PlatformUi.h"
 #include "platform/ui/win32/Win32Popup.h"
+#include "platform/win/SystemMessage.h"
 
 namespace orlekin {
 namespace {
-
-std::string SystemMessage(DWORD code) {
-  char text[512] = {};
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                           code, 0, text, sizeof text, nullptr);
-  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n')) --n;
-  return n ? std::string(text, n) : "error " + std::to_string(code);
-}
 
 class Win32Ui final : public UiBackend {
  public:
