@@ -94,21 +94,21 @@ struct TFrmCS::KeyRule {
 };
 
 const TFrmCS::KeyRule TFrmCS::kKeyTable[] = {
-    {8, 8, false, &TFrmCS::Backspace},
-    {13, 13, false, &TFrmCS::Confirm},
-    {27, 27, false, &TFrmCS::Escape},
-    {32, 32, false, &TFrmCS::EmptyCode},
-    {37, 37, true, &TFrmCS::PriorPage},
-    {188, 188, true, &TFrmCS::PriorPage},  // comma
-    {38, 38, true, &TFrmCS::RowUp},
-    {39, 39, true, &TFrmCS::NextPage},
-    {190, 190, true, &TFrmCS::NextPage},  // full stop
-    {40, 40, true, &TFrmCS::RowDown},
-    {48, 57, false, &TFrmCS::ChooseDigit},
-    {65, 90, false, &TFrmCS::TypeLetter},
-    {96, 105, false, &TFrmCS::TypeNumPadDigit},
-    {113, 113, false, &TFrmCS::NextCodeType},   // F2
-    {119, 119, false, &TFrmCS::NextMatchMode},  // F8
+    {VK_BACK, VK_BACK, false, &TFrmCS::Backspace},
+    {VK_RETURN, VK_RETURN, false, &TFrmCS::Confirm},
+    {VK_ESCAPE, VK_ESCAPE, false, &TFrmCS::Escape},
+    {VK_SPACE, VK_SPACE, false, &TFrmCS::EmptyCode},
+    {VK_LEFT, VK_LEFT, true, &TFrmCS::PriorPage},
+    {VK_OEM_COMMA, VK_OEM_COMMA, true, &TFrmCS::PriorPage},
+    {VK_UP, VK_UP, true, &TFrmCS::RowUp},
+    {VK_RIGHT, VK_RIGHT, true, &TFrmCS::NextPage},
+    {VK_OEM_PERIOD, VK_OEM_PERIOD, true, &TFrmCS::NextPage},
+    {VK_DOWN, VK_DOWN, true, &TFrmCS::RowDown},
+    {'0', '9', false, &TFrmCS::ChooseDigit},
+    {'A', 'Z', false, &TFrmCS::TypeLetter},
+    {VK_NUMPAD0, VK_NUMPAD9, false, &TFrmCS::TypeNumPadDigit},
+    {VK_F2, VK_F2, false, &TFrmCS::NextCodeType},
+    {VK_F8, VK_F8, false, &TFrmCS::NextMatchMode},
 };
 
 TFrmCS::TFrmCS(const ConnectionFactory& connect) {
@@ -432,7 +432,7 @@ void TFrmCS::TypeLetter(int key) {
 void TFrmCS::TypeNumPadDigit(int key) {
   std::string& code = SearchSettings().Code;
   if (CodeLocked() || code.size() >= kMaxCodeLength) return;
-  code.push_back(static_cast<char>('0' + key - 96));
+  code.push_back(static_cast<char>('0' + key - VK_NUMPAD0));
   Edit();
 }
 
@@ -487,8 +487,8 @@ void TFrmCS::MouseMove(int x, int y) {
 void TFrmCS::MouseUp() { dragging_ = false; }
 
 void TFrmCS::DblClick() {
-  KeyDown(13);
-  KeyDown(27);
+  KeyDown(VK_RETURN);
+  KeyDown(VK_ESCAPE);
 }
 
 void TFrmCS::MovedTo(int left, int top) {

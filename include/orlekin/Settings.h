@@ -6,6 +6,16 @@
 
 #include "orlekin/Export.h"
 
+// A UI backend's name is a plain word, so that the setting cannot reach a file outside the
+// runtime's folder.
+#ifdef _WIN32
+#define ORLEKIN_UI_ACCEPTS "headless or win32"
+#else
+#define ORLEKIN_UI_ACCEPTS                                                                     \
+  "headless, or the name of a UI module beside the runtime (liborlekinrt-<name>.so), such as " \
+  "fltk: letters a-z, digits, '_' and '-'"
+#endif
+
 // X(Id, environment variable, default value, what it accepts, whether its value is a secret)
 #define ORLEKIN_SETTINGS(X)                                                                     \
   X(HostDir, "ORLEKIN_HOST_DIR", "", "a directory (a trailing '/' is added)", false)            \
@@ -18,7 +28,7 @@
     "a byte, 0 to 255 decimal or 0x00 to 0xFF hex", true)                                       \
   X(EncrypKeyText, "ORLEKIN_ENCRYP_KEY_TEXT", "Q7m#Rt2wKx9", "11 printable ASCII characters",   \
     true)                                                                                       \
-  X(UI, "ORLEKIN_UI", "", "headless or fltk", false)                                            \
+  X(UI, "ORLEKIN_UI", "", ORLEKIN_UI_ACCEPTS, false)                                            \
   X(HelpViewer, "ORLEKIN_HELP_VIEWER", "xdg-open", "a program, with arguments after blanks",    \
     false)                                                                                      \
   X(TestConnectionTimeout, "ORLEKIN_TEST_CONNECTION_TIMEOUT", "120",                            \
@@ -42,6 +52,9 @@ ORLRT_API const char* SettingAccepts(Setting id);
 // Throws std::runtime_error naming the setting, its current value (unless it is a secret) and
 // what it accepts: the failure of the call that needed a setting whose value is unusable.
 [[noreturn]] ORLRT_API void RefuseSetting(Setting id);
+// The same with the reason a well-formed value is still not usable here, in place of what the
+// setting accepts.
+[[noreturn]] ORLRT_API void RefuseSetting(Setting id, const std::string& why);
 
 // The setting DefaultPassWord as wide text: exactly seven characters of UTF-8. Throws
 // std::runtime_error naming the setting for any other value.

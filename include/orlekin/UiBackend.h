@@ -1,11 +1,11 @@
 // The UI backend: everything the library shows on the screen goes through one of its
-// implementations, FLTK (real windows on an X display), Win32 (the system's windows, on Windows)
-// or headless (records what would be shown and answers from a queue; the default without a
-// display and in tests). MessageBoxA
+// implementations. The headless one (records what would be shown and answers from a queue; the
+// default without a display and in tests) is built into the runtime, and on Windows so are the
+// system's windows; every other backend is a module beside the runtime, chosen by name (FLTK's,
+// real windows on an X display, is the default when a display opens). MessageBoxA
 // (orlekin/WindowApi.h) is the Windows-named way in for message boxes.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,7 +24,7 @@ struct MessageBoxRequest {
 
 enum class BoxIcon { NoIcon, Error, Question, Warning, Information };
 
-// What a style value puts on the screen and which keys answer, shared by both backends so that
+// What a style value puts on the screen and which keys answer, shared by every backend so that
 // a headless run answers exactly as a person could.
 struct MessageBoxLayout {
   std::vector<int> buttons;  // ID* values in display order
@@ -56,7 +56,8 @@ class PopupModel {
  public:
   virtual const PopupFace& Face() const = 0;
   virtual bool Closed() const = 0;
-  // A key-down in the list, as a virtual-key code (main digits 48-57, number pad 96-105).
+  // A key-down in the list, as a virtual-key code (VK_* of orlekin/WindowApi.h; the main digits
+  // and the letters are their ASCII codes).
   virtual void KeyDown(int virtualKey) = 0;
   // Mouse in list coordinates; `row` is the list row under the pointer, -1 outside the rows.
   virtual void MouseDown(int x, int y, int row) = 0;
@@ -69,13 +70,6 @@ class PopupModel {
 
  protected:
   ~PopupModel() = default;
-};
-
-// Input queued for the next headless popup.
-struct PopupInput {
-  enum class Kind { Key, DoubleClick, Wait };
-  Kind kind = Kind::Key;
-  int value = 0;  // the virtual-key code, or the milliseconds to let timers run
 };
 
 struct ScreenSize {
@@ -110,71 +104,12 @@ class UiBackend {
   virtual ScreenSize Screen() = 0;
 };
 
-// The headless backend. Its clock stands still until a Wait input of a popup (or AdvanceClock)
-// lets it run, so timers fire in a fixed order. A popup takes the queued inputs in order; one
-// that is still open when they run out closes as Esc would; inputs it left are dropped, and so
-// are those of a popup whose show failed. Text is 6 pixels a byte, the screen 1024 x 768.
-// Every box is recorded and passed to the observer (the host tool prints
-// it); the answer is the next queued one, or without one the box's "No" button when it has one,
-// else its Escape answer, else its first button. A queued answer that is not a button of the
-// box makes the box fail (the answer is used up), so a script that expected another box shows.
-class ORLRT_API HeadlessUi final : public UiBackend {
- public:
-  struct ShownBox {
-    MessageBoxRequest box;
-    int answer = 0;                       // 0 when the box failed
-    std::vector<HWND> topmostWhileShown;  // the windows of the table that were topmost
-  };
-  using BoxObserver = std::function<void(const MessageBoxRequest&)>;
-
-  int ShowMessageBox(const MessageBoxRequest& box) override;
-  // Runs the posted events in order, including those that the events post themselves.
-  void ProcessPendingEvents() override;
-
-  void RunPopup(PopupModel& popup) override;
-  void DropPopupInput() override;
-  unsigned StartTimer(unsigned ms, std::function<void()> tick) override;
-  void StopTimer(unsigned id) override;
-  int TextWidth(const std::string& text) override;
-  ScreenSize Screen() override;
-
-  void QueuePopupInput(PopupInput input);
-  // Lets the clock run `ms` milliseconds: due timers fire in time order, events run after each.
-  void AdvanceClock(unsigned ms);
-  size_t RunningTimers() const { return timers_.size(); }
-
-  void QueueAnswer(int id);
-  void PostEvent(std::function<void()> event);
-  void SetObserver(BoxObserver observer);
-  const std::vector<ShownBox>& Shown() const { return shown_; }
-  size_t QueuedAnswers() const { return answers_.size(); }
-  // Forgets recorded boxes, queued answers and popup inputs, pending events, timers and the
-  // observer.
-  void Reset();
-
- private:
-  std::vector<ShownBox> shown_;
-  std::deque<int> answers_;
-  std::deque<std::function<void()>> events_;
-  BoxObserver observer_;
-  struct Timer {
-    unsigned id;
-    unsigned interval;
-    unsigned long long due;
-    std::function<void()> tick;
-  };
-  std::vector<Timer> timers_;
-  unsigned nextTimer_ = 1;
-  unsigned long long clock_ = 0;
-  std::deque<PopupInput> popupInputs_;
-};
-
-// The one headless backend of the process (the library and the host share it).
-ORLRT_API HeadlessUi& HeadlessBackend();
-
-// The backend named by the setting ORLEKIN_UI: "headless", "fltk", or empty for FLTK when
-// DISPLAY names an X display that opens, else headless. Read on every call. Throws
-// std::runtime_error for another value, or for "fltk" when no display opens.
+// The backend named by the setting ORLEKIN_UI, read on every call: "headless"; another name
+// loads the module liborlekinrt-<name>.so from the runtime's folder; empty takes the "fltk"
+// module when DISPLAY names an X display that opens, else headless. On Windows the names are
+// "headless" and "win32" (also the default). Throws std::runtime_error
+// naming the setting for a value that is no name ([a-z0-9_-]+), for a module that does not load
+// (with the file and the loader's reason) and for one whose backend cannot show anything here.
 ORLRT_API UiBackend& CurrentUi();
 
 // Why the last MessageBoxA of this thread returned 0 (UTF-8), for the caller's error text.
@@ -185,3 +120,13 @@ ORLRT_API std::string LastMessageBoxFailure();
 ORLRT_API std::string ApplicationTitle();
 
 }  // namespace orlekin
+
+#ifndef _WIN32
+// The one entry of a UI module liborlekinrt-<name>.so: the module's backend, made on the first
+// call and kept for the process; null, with the reason in `why`, when it cannot show anything
+// here (for FLTK's: no X display opens).
+extern "C" __attribute__((visibility("default"))) orlekin::UiBackend* OrlekinUiBackend(
+    std::string* why);
+using OrlekinUiBackendEntry = decltype(&OrlekinUiBackend);
+#define ORLEKIN_UI_BACKEND_ENTRY "OrlekinUiBackend"
+#endif

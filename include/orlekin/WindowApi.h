@@ -75,6 +75,35 @@
 #define IDTRYAGAIN 10
 #define IDCONTINUE 11
 
+/* Virtual-key codes of the keys the library answers. A letter's code is its upper-case ASCII
+   code, a main digit's its ASCII code ('A', '0'). */
+#define VK_BACK 0x08
+#define VK_RETURN 0x0D
+#define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+#define VK_NUMPAD0 0x60
+#define VK_NUMPAD1 0x61
+#define VK_NUMPAD2 0x62
+#define VK_NUMPAD3 0x63
+#define VK_NUMPAD4 0x64
+#define VK_NUMPAD5 0x65
+#define VK_NUMPAD6 0x66
+#define VK_NUMPAD7 0x67
+#define VK_NUMPAD8 0x68
+#define VK_NUMPAD9 0x69
+#define VK_F2 0x71
+#define VK_F8 0x77
+#define VK_OEM_COMMA 0xBC
+#define VK_OEM_PERIOD 0xBE
+
 typedef struct tagPOINT {
   LONG x;
   LONG y;

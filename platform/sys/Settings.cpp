@@ -34,11 +34,13 @@ const char* SettingName(Setting id) { return Row(id).env; }
 const char* SettingDefault(Setting id) { return Row(id).def; }
 const char* SettingAccepts(Setting id) { return Row(id).accepts; }
 
-void RefuseSetting(Setting id) {
+void RefuseSetting(Setting id) { RefuseSetting(id, std::string("it takes ") + Row(id).accepts); }
+
+void RefuseSetting(Setting id, const std::string& why) {
   const SettingRow& row = Row(id);
   std::string what = std::string("setting ") + row.env;
   what += row.secret ? " (its value is not shown)" : "=\"" + GetSetting(id) + "\"";
-  throw std::runtime_error(what + " is not usable: it takes " + row.accepts);
+  throw std::runtime_error(what + " is not usable: " + why);
 }
 
 std::u16string DefaultPassWord() {

@@ -37,7 +37,10 @@ void* SideModuleEntry(std::string_view name, const char* entrySymbol, std::strin
       result.entry = dlsym(module, entrySymbol);
       if (!result.entry) result.failure = path + " has no " + entrySymbol;
     } else {
+      // The loader names the module itself only when the module is what is missing, not when
+      // a library it needs is.
       result.failure = dlerror();
+      if (!result.failure.starts_with(path)) result.failure = path + ": " + result.failure;
     }
     found = loaded.emplace(key, std::move(result)).first;
   }

@@ -10,7 +10,7 @@ namespace orlekin {
 
 // The entry symbol of liborlekinrt-<name>.so, from the folder this runtime was loaded from; the
 // module is loaded once per process and kept. Null when it does not load or lacks the symbol,
-// with the reason in `why` (the loader's own message).
+// with the reason in `why` (the loader's own message, naming the module's file).
 void* SideModuleEntry(std::string_view name, const char* entrySymbol, std::string* why);
 
 }  // namespace orlekin

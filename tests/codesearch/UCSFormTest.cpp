@@ -20,24 +20,6 @@ namespace {
 using test::FakeConnection;
 using test::SearchLog;
 
-enum Key {
-  kBackspace = 8,
-  kEnter = 13,
-  kEscape = 27,
-  kSpace = 32,
-  kLeft = 37,
-  kUp = 38,
-  kRight = 39,
-  kDown = 40,
-  kComma = 188,
-  kPeriod = 190,
-  kF2 = 113,
-  kF8 = 119,
-  kNumPad0 = 96,
-  kPageUp = 33,
-  kPageDown = 34,
-};
-
 class Popup : public test::HeadlessUiTest {
  protected:
   void SetUp() override {
@@ -103,38 +85,38 @@ TEST_F(Popup, PagesWrapWithinThePageAndDigitsChooseOnIt) {
   const PopupFace& face = popup.Face();
   EXPECT_EQ(face.cells[1][2], "item1");
   EXPECT_EQ(face.cells[10][0], "0");
-  Keys({kLeft});  // nothing before page 1
+  Keys({VK_LEFT});  // nothing before page 1
   EXPECT_EQ(popup.CurrentPage(), 1);
-  Keys({kRight, kPeriod});
+  Keys({VK_RIGHT, VK_OEM_PERIOD});
   EXPECT_EQ(popup.CurrentPage(), 3);
-  Keys({kRight});  // nothing after the last page
+  Keys({VK_RIGHT});  // nothing after the last page
   EXPECT_EQ(popup.CurrentPage(), 3);
   EXPECT_EQ(face.cells[3][2], "item23");
   EXPECT_EQ(face.cells[4][2], "");
   EXPECT_EQ(face.cells[9][0], "9");  // row numbers also on empty rows
   EXPECT_EQ(face.selectedRow, 1);
-  Keys({kDown, kDown});
+  Keys({VK_DOWN, VK_DOWN});
   EXPECT_EQ(face.selectedRow, 3);
-  Keys({kDown});
+  Keys({VK_DOWN});
   EXPECT_EQ(face.selectedRow, 1);
-  Keys({kUp});
+  Keys({VK_UP});
   EXPECT_EQ(face.selectedRow, 3);
-  Keys({kPageUp, kPageDown});  // the list's own keys, through the selection rule
+  Keys({VK_PRIOR, VK_NEXT});  // the list's own keys, through the selection rule
   EXPECT_EQ(face.selectedRow, 3);
-  Keys({kPageUp});
+  Keys({VK_PRIOR});
   EXPECT_EQ(face.selectedRow, 1);
-  Keys({kComma});
+  Keys({VK_OEM_COMMA});
   EXPECT_EQ(popup.CurrentPage(), 2);
-  Keys({kUp});  // a full page wraps to row 10
+  Keys({VK_UP});  // a full page wraps to row 10
   EXPECT_EQ(face.selectedRow, 10);
-  Keys({kRight, '7'});
+  Keys({VK_RIGHT, '7'});
   EXPECT_TRUE(popup.Closed());
   EXPECT_EQ(ChosenName(), "item23");
 }
 
 TEST_F(Popup, EnterChoosesTheSelectedRecordWithItsColumns) {
   TFrmCS& popup = Shown();
-  Keys({kRight, kDown, kEnter});
+  Keys({VK_RIGHT, VK_DOWN, VK_RETURN});
   ASSERT_TRUE(popup.Closed());
   const RecordSet chosen = RecordSet::FromPacket(ChosenRow());
   ASSERT_EQ(chosen.Fields().size(), 3u);
@@ -146,7 +128,7 @@ TEST_F(Popup, EnterChoosesTheSelectedRecordWithItsColumns) {
 
 TEST_F(Popup, MainDigitsChooseWhileNumberPadDigitsAreTyped) {
   TFrmCS& popup = Shown();
-  Keys({'A', kNumPad0 + 7});
+  Keys({'A', VK_NUMPAD0 + 7});
   EXPECT_EQ(SearchSettings().Code, "A7");
   EXPECT_EQ(popup.Face().code, "A7");
   EXPECT_FALSE(popup.Closed());
@@ -159,7 +141,7 @@ TEST_F(Popup, TheCodeHoldsTwentyCharacters) {
   Shown();
   for (int i = 0; i < 21; ++i) Keys({'A' + i});
   EXPECT_EQ(SearchSettings().Code, "ABCDEFGHIJKLMNOPQRST");
-  Keys({kBackspace});
+  Keys({VK_BACK});
   EXPECT_EQ(SearchSettings().Code, "ABCDEFGHIJKLMNOPQRS");
   EXPECT_NE(SearchSettings().SQL.find("'%ABCDEFGHIJKLMNOPQRS%'"), std::string::npos);
 }
@@ -169,10 +151,10 @@ TEST_F(Popup, LockedCodeOnlyEmptiesWithSpace) {
   SearchSettings().LockSearch = 1;
   Shown();
   const int opens = log_.opens;
-  Keys({'C', kNumPad0 + 1, kBackspace});
+  Keys({'C', VK_NUMPAD0 + 1, VK_BACK});
   EXPECT_EQ(SearchSettings().Code, "AB");
   EXPECT_EQ(log_.opens, opens);
-  Keys({kSpace});
+  Keys({VK_SPACE});
   EXPECT_EQ(SearchSettings().Code, "");
   EXPECT_EQ(log_.opens, opens + 1);
 }
@@ -180,21 +162,21 @@ TEST_F(Popup, LockedCodeOnlyEmptiesWithSpace) {
 TEST_F(Popup, F2CyclesTheCodeTypeWithoutSearching) {
   TFrmCS& popup = Shown();
   const int opens = log_.opens;
-  Keys({kF2});
+  Keys({VK_F2});
   EXPECT_EQ(SearchSettings().CodeType, "W");
   EXPECT_EQ(popup.Face().codeType, "\xCE\xE5\xB1\xCA\xC2\xEB");  // 五笔码
-  Keys({kF2});
+  Keys({VK_F2});
   EXPECT_EQ(SearchSettings().CodeType, "S");
   SearchSettings().CustomField = u"c1";
-  Keys({kF2, kF2});
+  Keys({VK_F2, VK_F2});
   EXPECT_EQ(SearchSettings().CodeType, "C");
   EXPECT_EQ(popup.Face().codeType, "\xB6\xA8\xD2\xE5\xC2\xEB");  // 定义码
-  Keys({kF2});
+  Keys({VK_F2});
   EXPECT_EQ(SearchSettings().CodeType, "S");
   EXPECT_EQ(log_.opens, opens);
 
   SearchSettings().LockCodeType = -1;
-  Keys({kF2});
+  Keys({VK_F2});
   EXPECT_EQ(SearchSettings().CodeType, "S");
 }
 
@@ -212,7 +194,7 @@ TEST_F(Popup, F8CyclesTheMatchModeAndSearchesEachTime) {
   };
   for (const auto& step : steps) {
     const int opens = log_.opens;
-    Keys({kF8});
+    Keys({VK_F8});
     EXPECT_EQ(SearchSettings().MatchMode, step.mode);
     EXPECT_EQ(popup.Face().matchMode, step.label);
     EXPECT_NE(SearchSettings().SQL.find(step.condition), std::string::npos) << step.condition;
@@ -271,7 +253,7 @@ TEST_F(Popup, PageFillWidensTheListToItsMinimumAndCapsIt) {
   SearchSettings().ShowFieldList = "0";
   log_.records = 5;
   TFrmCS& popup = Shown();
-  popup.KeyDown(kSpace);  // a page fill after the show's own sizing
+  popup.KeyDown(VK_SPACE);  // a page fill after the show's own sizing
   EXPECT_EQ(popup.Face().listWidth, 145);
   EXPECT_EQ(popup.Face().width, 151);
   EXPECT_EQ(popup.Face().columnWidths, (std::vector<int>{12, 130}));
@@ -279,7 +261,7 @@ TEST_F(Popup, PageFillWidensTheListToItsMinimumAndCapsIt) {
   // Every column at its 200-pixel cap: 12 + 5 x 200 + 7 is more than the list may be.
   SearchSettings().ShowFieldList = "1,1,1,1,1";
   log_.nameText = std::string(40, 'x');
-  popup.KeyDown(kSpace);
+  popup.KeyDown(VK_SPACE);
   EXPECT_EQ(popup.Face().columnWidths[1], 200);
   EXPECT_EQ(popup.Face().listWidth, 800);
   EXPECT_EQ(popup.Face().width, 806);
@@ -307,7 +289,7 @@ TEST_F(Popup, FailuresInsideEventsAreShownAndThePopupStaysOpen) {
   SetWindowPos(palette, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   SetActiveWindow(app);
   SearchSettings().ShowFieldList = "1,x";
-  Keys({kSpace});
+  Keys({VK_SPACE});
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].box.text, "'x' is not a valid integer value");
   EXPECT_EQ(Boxes()[0].box.style, static_cast<UINT>(MB_OK | MB_ICONERROR));
@@ -316,7 +298,7 @@ TEST_F(Popup, FailuresInsideEventsAreShownAndThePopupStaysOpen) {
   EXPECT_TRUE(GetWindowLongA(palette, GWL_EXSTYLE) & WS_EX_TOPMOST);
   for (HWND w : {app, palette}) DestroyWindow(w);
   SearchSettings().ShowFieldList = "3";
-  Keys({kSpace});
+  Keys({VK_SPACE});
   EXPECT_EQ(Boxes().back().box.text, "the search result has no column 3");
 
   SearchSettings().ShowFieldList.clear();
@@ -326,7 +308,7 @@ TEST_F(Popup, FailuresInsideEventsAreShownAndThePopupStaysOpen) {
   EXPECT_FALSE(popup.Closed());
   // The previous result is still there to choose from.
   log_.failOpen = false;
-  Keys({kRight, kEnter});
+  Keys({VK_RIGHT, VK_RETURN});
   EXPECT_EQ(ChosenName(), "item11");
 }
 
@@ -334,7 +316,7 @@ TEST_F(Popup, DoubleClickChoosesOrOnAnEmptyListOnlyCloses) {
   log_.records = 0;
   TFrmCS& empty = Shown();
   EXPECT_EQ(empty.Face().cells[0][1], "Code");
-  Keys({kEnter});
+  Keys({VK_RETURN});
   EXPECT_FALSE(empty.Closed());
   empty.DblClick();
   EXPECT_TRUE(empty.Closed());
@@ -365,7 +347,7 @@ TEST_F(Popup, ClicksBelowTheLastRecordSelectItAndDragsMoveThePopup) {
 
 TEST_F(Popup, ModalRunTakesQueuedInputAndClosesAsEscWhenItRunsOut) {
   popup_ = std::make_unique<TFrmCS>([this] { return std::make_unique<FakeConnection>(&log_); });
-  HeadlessBackend().QueuePopupInput({PopupInput::Kind::Key, kDown});
+  HeadlessBackend().QueuePopupInput({PopupInput::Kind::Key, VK_DOWN});
   popup_->ShowModal();
   EXPECT_TRUE(popup_->Closed());
   EXPECT_TRUE(ChosenRow().empty());

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "orlekin/UiBackend.h"
+#include "platform/ui/headless/HeadlessUi.h"
 #include "tests/database/DataCtlFixture.h"
 
 namespace {

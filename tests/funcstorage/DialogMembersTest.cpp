@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "orlekin/HelpApi.h"
-#include "orlekin/UiBackend.h"
+#include "platform/ui/headless/HeadlessUi.h"
 #include "tests/support/HeadlessUiTest.h"
 #include "orlekin/WindowApi.h"
 #include "tests/funcstorage/FuncStorageObject.h"

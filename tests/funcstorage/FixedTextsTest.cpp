@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "orlekin/UiBackend.h"
+#include "platform/ui/headless/HeadlessUi.h"
 #include "tests/funcstorage/FuncStorageObject.h"
 #include "tests/support/HeadlessUiTest.h"
 #include "tests/support/TestFiles.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "orlekin/UiBackend.h"
+#include "platform/ui/headless/HeadlessUi.h"
 #include "orlekin/WindowApi.h"
 #include "tests/funcstorage/FuncStorageObject.h"
 

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "orlekin/UiBackend.h"
+#include "orlekin/WindowApi.h"
+#include "platform/ui/headless/HeadlessUi.h"
 #include "tests/support/HeadlessUiTest.h"
 
 namespace orlekin {
@@ -68,7 +69,7 @@ class RecordingPopup final : public PopupModel {
 TEST_F(HeadlessTimers, APopupTakesItsInputAndClosesAsEscWhenItRunsOut) {
   HeadlessUi& ui = HeadlessBackend();
   RecordingPopup popup(13);
-  ui.QueuePopupInput({PopupInput::Kind::Key, 65});
+  ui.QueuePopupInput({PopupInput::Kind::Key, 'A'});
   ui.QueuePopupInput({PopupInput::Kind::Wait, 100});
   ui.QueuePopupInput({PopupInput::Kind::DoubleClick, 0});
   ui.StartTimer(60, [&] { popup.log.push_back("tick"); });
@@ -77,8 +78,8 @@ TEST_F(HeadlessTimers, APopupTakesItsInputAndClosesAsEscWhenItRunsOut) {
 
   // Inputs that a closed popup left are not handed to the next one.
   RecordingPopup first(13), second(13);
-  ui.QueuePopupInput({PopupInput::Kind::Key, 13});
-  ui.QueuePopupInput({PopupInput::Kind::Key, 66});
+  ui.QueuePopupInput({PopupInput::Kind::Key, VK_RETURN});
+  ui.QueuePopupInput({PopupInput::Kind::Key, 'B'});
   ui.RunPopup(first);
   ui.RunPopup(second);
   EXPECT_EQ(first.log, std::vector<std::string>{"key 13"});

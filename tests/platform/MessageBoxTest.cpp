@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "orlekin/UiBackend.h"
-#include "tests/support/HeadlessUiTest.h"
+#include "orlekin/Settings.h"
 #include "orlekin/WindowApi.h"
+#include "platform/ui/headless/HeadlessUi.h"
+#include "tests/support/HeadlessUiTest.h"
 
 namespace orlekin {
 namespace {
@@ -191,15 +193,49 @@ TEST(UiBackendChoice, FollowsTheSettingAndTheDisplay) {
   EXPECT_EQ(MessageBoxA(nullptr, "q", "c", MB_OK), 0);
   EXPECT_NE(LastMessageBoxFailure().find("no X display"), std::string::npos);
 
-  setenv("ORLEKIN_UI", "windows", 1);
-  EXPECT_THROW(CurrentUi(), std::runtime_error);
-
   unsetenv("ORLEKIN_UI");
   if (display) {
     setenv("DISPLAY", savedDisplay.c_str(), 1);
   } else {
     unsetenv("DISPLAY");
   }
+}
+
+// The message of a box that could not be shown under ORLEKIN_UI=<value>.
+std::string FailureUnder(const char* value) {
+  setenv("ORLEKIN_UI", value, 1);
+  const int answer = MessageBoxA(nullptr, "q", "c", MB_YESNO);
+  unsetenv("ORLEKIN_UI");
+  return answer == 0 ? LastMessageBoxFailure() : "answered " + std::to_string(answer);
+}
+
+// liborlekinrt-testui.so, built beside the runtime by the tests, answers with the first button.
+TEST(UiBackendChoice, AnyModuleBesideTheRuntimeIsChosenByItsName) {
+  HeadlessBackend().Reset();
+  setenv("ORLEKIN_UI", "testui", 1);
+  EXPECT_NE(&CurrentUi(), &HeadlessBackend());
+  EXPECT_EQ(MessageBoxA(nullptr, "q", "c", MB_YESNO), IDYES);
+  unsetenv("ORLEKIN_UI");
+  EXPECT_TRUE(HeadlessBackend().Shown().empty());
+}
+
+// A value that is no plain name could reach a file outside the runtime's folder: it is refused
+// before anything is loaded. Upper case is refused too, so that one module has one name.
+TEST(UiBackendChoice, AValueThatIsNoNameIsRefused) {
+  for (const char* value : {"../testui", "/tmp/x", "a/b", "testui.so", "TestUi", "test ui", " "}) {
+    EXPECT_EQ(FailureUnder(value), std::string("setting ORLEKIN_UI=\"") + value +
+                                       "\" is not usable: it takes " + SettingAccepts(Setting::UI))
+        << value;
+  }
+}
+
+// The tests are built beside the runtime, so the module is looked for in their own folder.
+TEST(UiBackendChoice, ANameWithoutAModuleNamesTheFileLookedForAndWhy) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string module = self.substr(0, self.rfind('/')) + "/liborlekinrt-no-such_ui2.so";
+  EXPECT_EQ(FailureUnder("no-such_ui2"),
+            "setting ORLEKIN_UI=\"no-such_ui2\" is not usable: " + module +
+                ": cannot open shared object file: No such file or directory");
 }
 
 }  // namespace

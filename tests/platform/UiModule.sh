@@ -1,6 +1,7 @@
 #!/bin/sh
 # The runtime and the library need no X library: only the FLTK module links FLTK and X11, and
 # without that module (as on a machine without X libraries) the host still runs, headless.
+# Every UI module offers the same one entry.
 # usage: UiModule.sh BIN_DIR
 set -u
 bin=$1
@@ -11,6 +12,11 @@ for lib in liborlekinrt.so liborlekin.so; do
   ldd "$bin/$lib" | grep -E "$x_libraries" && fail "$lib pulls in an X library"
 done
 readelf -d "$bin/liborlekinrt-fltk.so" | grep NEEDED | grep -q libfltk || fail "the FLTK module does not link FLTK"
+# A UI module offers the one entry that every module has, and nothing else of its own.
+for module in "$bin"/liborlekinrt-*.so; do
+  functions=$(nm -D --defined-only "$module" | awk '$2 == "T" { print $3 }')
+  [ "$functions" = OrlekinUiBackend ] || fail "$module offers: $functions"
+done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -26,7 +32,7 @@ BOX caption=提示 style=0x1040 text=no display needed
 ok" ] || fail "without the module the host printed: $got"
 got=$(printf '%s\n' "$script" | DISPLAY=:0 ORLEKIN_UI=fltk "$work/orlekin" run | tail -n 1)
 case $got in
-  "ERROR: "*liborlekinrt-fltk.so*) ;;
+  "ERROR: "*"$work/liborlekinrt-fltk.so: cannot open shared object file"*) ;;
   *) fail "ORLEKIN_UI=fltk without the module printed: $got" ;;
 esac
 echo "no X library needed"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "orlekin/UiBackend.h"
+#include "platform/ui/headless/HeadlessUi.h"
 
 namespace orlekin::test {
 

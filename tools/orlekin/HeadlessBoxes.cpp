@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "orlekin/TextApi.h"
-#include "orlekin/UiBackend.h"
+#include "platform/ui/headless/HeadlessUi.h"
 #include "orlekin/WindowApi.h"
 
 namespace orlekin::host {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "orlekin/WindowApi.h"
 #include "platform/text/AsciiCase.h"
 
 namespace orlekin::host {
@@ -14,11 +15,14 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"<BS>", 8},     {"<Enter>", 13}, {"<Esc>", 27},   {"<Space>", 32},  {"<Left>", 37},
-    {"<Up>", 38},    {"<Right>", 39}, {"<Down>", 40},  {"<Comma>", 188}, {"<Period>", 190},
-    {"<F2>", 113},   {"<F8>", 119},   {"<Num0>", 96},  {"<Num1>", 97},   {"<Num2>", 98},
-    {"<Num3>", 99},  {"<Num4>", 100}, {"<Num5>", 101}, {"<Num6>", 102},  {"<Num7>", 103},
-    {"<Num8>", 104}, {"<Num9>", 105},
+    {"<BS>", VK_BACK},          {"<Enter>", VK_RETURN},      {"<Esc>", VK_ESCAPE},
+    {"<Space>", VK_SPACE},      {"<Left>", VK_LEFT},         {"<Up>", VK_UP},
+    {"<Right>", VK_RIGHT},      {"<Down>", VK_DOWN},         {"<Comma>", VK_OEM_COMMA},
+    {"<Period>", VK_OEM_PERIOD}, {"<F2>", VK_F2},            {"<F8>", VK_F8},
+    {"<Num0>", VK_NUMPAD0},     {"<Num1>", VK_NUMPAD1},      {"<Num2>", VK_NUMPAD2},
+    {"<Num3>", VK_NUMPAD3},     {"<Num4>", VK_NUMPAD4},      {"<Num5>", VK_NUMPAD5},
+    {"<Num6>", VK_NUMPAD6},     {"<Num7>", VK_NUMPAD7},      {"<Num8>", VK_NUMPAD8},
+    {"<Num9>", VK_NUMPAD9},
 };
 
 constexpr char kWaitPrefix[] = "<Wait:";

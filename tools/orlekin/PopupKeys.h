@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "orlekin/UiBackend.h"
+#include "platform/ui/headless/HeadlessUi.h"
 
 namespace orlekin::host {
 

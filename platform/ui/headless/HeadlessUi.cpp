@@ -1,9 +1,10 @@
+#include "platform/ui/headless/HeadlessUi.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
-#include "orlekin/UiBackend.h"
 #include "orlekin/WindowApi.h"
 
 namespace orlekin {
@@ -55,10 +56,9 @@ void HeadlessUi::ProcessPendingEvents() {
 }
 
 void HeadlessUi::RunPopup(PopupModel& popup) {
-  constexpr int kEscape = 27;
   while (!popup.Closed()) {
     if (popupInputs_.empty()) {
-      popup.KeyDown(kEscape);
+      popup.KeyDown(VK_ESCAPE);
       ProcessPendingEvents();
       break;
     }

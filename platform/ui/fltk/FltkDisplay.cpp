@@ -1,4 +1,4 @@
-#include "platform/ui/FltkDisplay.h"
+#include "platform/ui/fltk/FltkDisplay.h"
 
 #include <FL/x.H>
 

@@ -1,4 +1,4 @@
-#include "platform/ui/FltkPopup.h"
+#include "platform/ui/fltk/FltkPopup.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
@@ -11,8 +11,9 @@
 #include <string>
 
 #include "orlekin/TextApi.h"
+#include "orlekin/WindowApi.h"
 #include "platform/text/AsciiCase.h"
-#include "platform/ui/FltkDisplay.h"
+#include "platform/ui/fltk/FltkDisplay.h"
 #include "platform/ui/PopupLayout.h"
 
 namespace orlekin {
@@ -32,17 +33,19 @@ int VirtualKey(int key) {
     int vk;
   };
   static const Named kNamed[] = {
-      {FL_BackSpace, 8}, {FL_Enter, 13},     {FL_KP_Enter, 13}, {FL_Escape, 27}, {' ', 32},
-      {FL_Page_Up, 33},  {FL_Page_Down, 34}, {FL_End, 35},      {FL_Home, 36},   {FL_Left, 37},
-      {FL_Up, 38},       {FL_Right, 39},     {FL_Down, 40},     {',', 188},      {'.', 190},
-      {FL_F + 2, 113},   {FL_F + 8, 119},
+      {FL_BackSpace, VK_BACK}, {FL_Enter, VK_RETURN},    {FL_KP_Enter, VK_RETURN},
+      {FL_Escape, VK_ESCAPE},  {' ', VK_SPACE},          {FL_Page_Up, VK_PRIOR},
+      {FL_Page_Down, VK_NEXT}, {FL_End, VK_END},         {FL_Home, VK_HOME},
+      {FL_Left, VK_LEFT},      {FL_Up, VK_UP},           {FL_Right, VK_RIGHT},
+      {FL_Down, VK_DOWN},      {',', VK_OEM_COMMA},      {'.', VK_OEM_PERIOD},
+      {FL_F + 2, VK_F2},       {FL_F + 8, VK_F8},
   };
   for (const Named& n : kNamed) {
     if (n.fltk == key) return n.vk;
   }
   if (key >= 'a' && key <= 'z') return AsciiUpper(key);
   if (key >= '0' && key <= '9') return key;
-  if (key >= FL_KP + '0' && key <= FL_KP + '9') return 96 + key - (FL_KP + '0');
+  if (key >= FL_KP + '0' && key <= FL_KP + '9') return VK_NUMPAD0 + key - (FL_KP + '0');
   return 0;
 }
 
@@ -167,7 +170,7 @@ class PopupWindow : public Fl_Double_Window {
       if (FltkDisplayLost()) return;  // found by a box or a measure inside an event
       Sync();
     }
-    if (!model_.Closed()) model_.KeyDown(27);  // the window went away: closed as Esc would
+    if (!model_.Closed()) model_.KeyDown(VK_ESCAPE);  // the window went away: closed as Esc would
     hide();
     XSync(fl_display, False);
   }

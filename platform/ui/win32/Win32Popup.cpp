@@ -1,4 +1,4 @@
-#include "platform/ui/Win32Popup.h"
+#include "platform/ui/win32/Win32Popup.h"
 
 #include <commctrl.h>
 

@@ -1,4 +1,4 @@
-#include "platform/ui/FltkMessageBox.h"
+#include "platform/ui/fltk/FltkMessageBox.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "orlekin/WindowApi.h"
-#include "platform/ui/FltkDisplay.h"
+#include "platform/ui/fltk/FltkDisplay.h"
 
 namespace orlekin {
 namespace {

@@ -1,5 +1,5 @@
-#include "platform/ui/FltkUi.h"
-
+// The FLTK backend: real modal windows on the X display named by DISPLAY, in the module
+// liborlekinrt-fltk.so, so that the runtime and the library need no X libraries.
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "orlekin/TextApi.h"
+#include "orlekin/UiBackend.h"
 #include "orlekin/WindowApi.h"
-#include "platform/ui/FltkDisplay.h"
-#include "platform/ui/FltkMessageBox.h"
-#include "platform/ui/FltkPopup.h"
+#include "platform/ui/fltk/FltkDisplay.h"
+#include "platform/ui/fltk/FltkMessageBox.h"
+#include "platform/ui/fltk/FltkPopup.h"
 
 namespace orlekin {
 namespace {
@@ -135,9 +136,14 @@ class FltkUi final : public UiBackend {
 }  // namespace
 }  // namespace orlekin
 
-extern "C" orlekin::UiBackend* OrlekinFltkBackend() {
+// Opens the display on the first call; once that display was lost the backend's calls fail,
+// saying so.
+extern "C" orlekin::UiBackend* OrlekinUiBackend(std::string* why) {
   try {
-    if (!orlekin::OpenFltkDisplay()) return nullptr;
+    if (!orlekin::OpenFltkDisplay()) {
+      *why = "no X display opens (DISPLAY)";
+      return nullptr;
+    }
   } catch (const std::exception&) {
     // Lost while FLTK took it: the backend's calls say so.
   }

@@ -1,26 +1,20 @@
-// The UI backend seam on Windows: message boxes are the system's own, pending events are the
-// calling thread's window messages, the popup is the Win32 view and its timers are thread timers
-// of the calling thread. ORLEKIN_UI=headless selects the headless backend, as on Linux.
+// The UI backend on Windows ("win32", the default there): message boxes are the system's own,
+// pending events are the calling thread's window messages, the popup is the Win32 view and its
+// timers are thread timers of the calling thread. ORLEKIN_UI=headless selects the headless
+// backend, as on Linux.
 #include <windows.h>
 
 #include <map>
 #include <stdexcept>
 #include <string>
 
-#include "orlekin/Settings.h"
 #include "orlekin/UiBackend.h"
-#include "platform/ui/Win32Popup.h"
+#include "platform/ui/PlatformUi.h"
+#include "platform/ui/win32/Win32Popup.h"
+#include "platform/win/SystemMessage.h"
 
 namespace orlekin {
 namespace {
-
-std::string SystemMessage(DWORD code) {
-  char text[512] = {};
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                           code, 0, text, sizeof text, nullptr);
-  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n')) --n;
-  return n ? std::string(text, n) : "error " + std::to_string(code);
-}
 
 class Win32Ui final : public UiBackend {
  public:
@@ -76,24 +70,15 @@ class Win32Ui final : public UiBackend {
 
 }  // namespace
 
-UiBackend& CurrentUi() {
-  static Win32Ui win32;
-  const std::string choice = GetSetting(Setting::UI);
-  if (choice == "headless") return HeadlessBackend();
-  if (choice.empty() || choice == "win32") return win32;
-  throw std::runtime_error(std::string(SettingName(Setting::UI)) +
-                           " must be headless or win32, not \"" + choice + "\"");
+UiBackend* NamedUi(const std::string& name, std::string* why) {
+  if (name == "win32") return DefaultUi();
+  *why = "the UI backends on Windows are headless and win32";
+  return nullptr;
 }
 
-std::string ApplicationTitle() {
-  char path[MAX_PATH * 4];
-  const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  if (n == 0 || n >= sizeof path) return {};
-  std::string name(path, n);
-  name.erase(0, name.find_last_of("\\/") + 1);
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.erase(dot);
-  return name;
+UiBackend* DefaultUi() {
+  static Win32Ui win32;
+  return &win32;
 }
 
 }  // namespace orlekin
