@@ -8,11 +8,17 @@ enum : uint32_t {
   kBool = 16, kBytea = 17, kChar = 18, kName = 19, kInt8 = 20, kInt2 = 21, kInt4 = 23,
   kText = 25, kOid = 26, kFloat4 = 700, kFloat8 = 701, kMoney = 790, kBpchar = 1042,
   kVarchar = 1043, kDate = 1082, kTime = 1083, kTimestamp = 1114, kTimestamptz = 1184,
-  kTimetz = 1266, kNumeric = 1700, kUuid = 2950,
+  kXml = 142, kCidr = 650, kInet = 869, kInterval = 1186, kNumeric = 1700, kUuid = 2950,
 };
 
+// Where a type declares no bound, the sizes and the numeric precision the psqlODBC driver gives
+// (its MaxVarcharSize, its widths of interval and inet), so that both drivers make the same
+// packet fields. Longer values are read all the same.
+constexpr int32_t kUnboundedText = 255, kIntervalText = 32, kInetText = 50;
+constexpr int32_t kUnboundedPrecision = 28, kUnboundedScale = 6;
+
 // The modifier of char(n) and varchar(n) holds n + 4.
-int32_t Length(int typmod) { return typmod >= 4 ? typmod - 4 : 0; }
+int32_t Length(int typmod) { return typmod >= 4 ? typmod - 4 : kUnboundedText; }
 
 }  // namespace
 
@@ -42,21 +48,22 @@ PgColumn ColumnOf(std::string name, uint32_t typeOid, int typmod) {
       break;
     case kNumeric:
       set(FieldType::Decimal, TextForm::Plain);
-      if (typmod >= 4) {
-        f.Precision = ((typmod - 4) >> 16) & 0xffff;
-        f.Scale = (typmod - 4) & 0xffff;
-      }
+      f.Precision = typmod >= 4 ? ((typmod - 4) >> 16) & 0xffff : kUnboundedPrecision;
+      f.Scale = typmod >= 4 ? (typmod - 4) & 0xffff : kUnboundedScale;
       break;
     case kBpchar: set(FieldType::FixedString, TextForm::Plain, Length(typmod)); break;
     case kVarchar: set(FieldType::String, TextForm::Plain, Length(typmod)); break;
-    case kText: set(FieldType::Memo, TextForm::Plain); break;
+    case kText:
+    case kXml: set(FieldType::Memo, TextForm::Plain); break;
     case kDate: set(FieldType::Date, TextForm::Temporal); break;
-    case kTime:
-    case kTimetz: set(FieldType::Time, TextForm::Temporal); break;
+    case kTime: set(FieldType::Time, TextForm::Temporal); break;
     case kTimestamp:
     case kTimestamptz: set(FieldType::DateTime, TextForm::Temporal); break;
     case kUuid: set(FieldType::String, TextForm::Plain, 36); break;
-    default: set(FieldType::String, TextForm::Plain); break;
+    case kInterval: set(FieldType::String, TextForm::Plain, kIntervalText); break;
+    case kInet:
+    case kCidr: set(FieldType::String, TextForm::Plain, kInetText); break;
+    default: set(FieldType::String, TextForm::Plain, kUnboundedText); break;
   }
   return c;
 }
