@@ -79,6 +79,11 @@ PostgresConnection::PostgresConnection(const std::string& packed, const OpenOpti
 
 PostgresConnection::~PostgresConnection() { PQfinish(conn_); }
 
+PGconn* PostgresConnection::Idle() {
+  if (streaming_) streaming_->ReadAhead();
+  return conn_;
+}
+
 void PostgresConnection::Fail(const PGresult* result) const {
   const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
   const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
@@ -160,7 +165,7 @@ int64_t PostgresConnection::ExecuteEdit(const std::string& text,
   UseTimeout(commandTimeout);
   const ParamValues p(sent, types);
   const NumberedStatement numbered = NumberMarkers(text);
-  Result r = Check(PQexecParams(conn_, numbered.text.c_str(), p.Count(), p.Types(), p.Values(),
+  Result r = Check(PQexecParams(Idle(), numbered.text.c_str(), p.Count(), p.Types(), p.Values(),
                                 p.Lengths(), p.Formats(), 0));
   const char* rows = PQcmdTuples(r.get());
   return *rows ? std::strtoll(rows, nullptr, 10) : -1;

@@ -17,17 +17,24 @@ struct ResultDeleter {
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
+class PostgresStatement;
+
 class PostgresConnection : public DriverConnection {
  public:
   PostgresConnection(const std::string& packedKeywords, const OpenOptions& options);
   ~PostgresConnection() override;
 
   PGconn* Conn() const { return conn_; }
+  // The connection, ready for a new command: a statement still streaming its rows reads the
+  // rest of them ahead first.
+  PGconn* Idle();
+  // The statement whose rows are streaming (nullptr: none).
+  void StreamOpen(PostgresStatement* statement) { streaming_ = statement; }
 
   // The result of a call that ran a statement, or the failure it reports: LostConnection when
   // the server is gone, TransactionRolledBack for SQLSTATE class 40.
   Result Check(PGresult* result) const;
-  Result Run(const char* sql) const { return Check(PQexec(conn_, sql)); }
+  Result Run(const char* sql) { return Check(PQexec(Idle(), sql)); }
   // The statement timeout for the next statement (0: the server's own).
   void UseTimeout(int seconds);
   // A name for a prepared statement, unique on this connection.
@@ -49,6 +56,7 @@ class PostgresConnection : public DriverConnection {
   PGconn* conn_ = nullptr;
   int timeoutSeconds_ = 0;  // the statement_timeout set; -1 when a rollback may have undone it
   unsigned statements_ = 0;
+  PostgresStatement* streaming_ = nullptr;
 };
 
 }  // namespace orlekin::db::postgres

@@ -63,9 +63,11 @@ NumberedStatement NumberMarkers(const std::string& text) {
   NumberedStatement out;
   out.text.reserve(text.size() + 8);
   size_t i = 0;
+  bool afterSemicolon = false;
   while (i < text.size()) {
     const char c = text[i];
     size_t end = i;
+    bool comment = false;
     if (c == '\'' || c == '"') {
       const bool escapes = c == '\'' && i > 0 && (text[i - 1] == 'E' || text[i - 1] == 'e') &&
                            (i < 2 || !TagChar(static_cast<unsigned char>(text[i - 2])));
@@ -74,7 +76,12 @@ NumberedStatement NumberMarkers(const std::string& text) {
       end = DollarEnd(text, i);
     } else if (c == '-' || c == '/') {
       end = CommentEnd(text, i);
+      comment = end > i;
     }
+    if (c == ';')
+      afterSemicolon = true;
+    else if (afterSemicolon && !comment && c != ' ' && (c < '\t' || c > '\r'))
+      out.several = true;
     if (end > i) {
       out.text.append(text, i, end - i);
       i = end;

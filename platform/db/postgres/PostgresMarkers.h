@@ -9,6 +9,7 @@ namespace orlekin::db::postgres {
 struct NumberedStatement {
   std::string text;
   int markers = 0;
+  bool several = false;  // a ';' is followed by more than blanks and comments
 };
 
 NumberedStatement NumberMarkers(const std::string& text);

@@ -1,6 +1,7 @@
 #include "platform/db/postgres/PostgresStatement.h"
 
 #include <charconv>
+#include <utility>
 
 #include "platform/db/postgres/PostgresMarkers.h"
 
@@ -58,25 +59,95 @@ PostgresStatement::PostgresStatement(PostgresConnection& c, const std::string& t
   NumberedStatement numbered = NumberMarkers(text);
   text_ = std::move(numbered.text);
   markers_ = numbered.markers;
+  several_ = numbered.several;
 }
 
 PostgresStatement::~PostgresStatement() {
+  CloseResult();
   // A failed transaction refuses every statement until it ends; the server drops the prepared
   // statement with the session then.
   if (prepared_.empty() || PQstatus(c_.Conn()) != CONNECTION_OK ||
       PQtransactionStatus(c_.Conn()) == PQTRANS_INERROR)
     return;
-  PQclear(PQexec(c_.Conn(), ("DEALLOCATE " + prepared_).c_str()));
+  PQclear(PQexec(c_.Idle(), ("DEALLOCATE " + prepared_).c_str()));
 }
 
 void PostgresStatement::Prepare(std::vector<TParameter>& params) {
   const std::string name = c_.NextStatementName();
-  c_.Check(PQprepare(c_.Conn(), name.c_str(), text_.c_str(), 0, nullptr));
+  c_.Check(PQprepare(c_.Idle(), name.c_str(), text_.c_str(), 0, nullptr));
   prepared_ = name;
   Result described = c_.Check(PQdescribePrepared(c_.Conn(), name.c_str()));
   const int n = PQnparams(described.get());
   for (int i = 0; i < n && size_t(i) < params.size(); ++i)
     params[i].DataType = ColumnOf("", PQparamtype(described.get(), i), -1).field.Type;
+}
+
+void PostgresStatement::Send(const ParamValues& v) {
+  PGconn* conn = c_.Conn();
+  const int sent =
+      prepared_.empty()
+          ? PQsendQueryParams(conn, text_.c_str(), v.Count(), v.Types(), v.Values(), v.Lengths(),
+                              v.Formats(), 0)
+          : PQsendQueryPrepared(conn, prepared_.c_str(), v.Count(), v.Values(), v.Lengths(),
+                                v.Formats(), 0);
+  if (!sent) c_.Check(nullptr);
+  PQsetSingleRowMode(conn);
+  streaming_ = true;
+  c_.StreamOpen(this);
+}
+
+Result PostgresStatement::NextRow() {
+  PGconn* conn = c_.Conn();
+  for (;;) {
+    Result r(PQgetResult(conn));
+    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_COMMAND_OK;
+    if (status == PGRES_SINGLE_TUPLE) return r;
+    // The end of the rows (a result without any, whose columns are described all the same),
+    // or a failure: the stream ends with the last result.
+    while (PGresult* rest = PQgetResult(conn)) PQclear(rest);
+    streaming_ = false;
+    c_.StreamOpen(nullptr);
+    if (!r || status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) return r;
+    c_.Check(r.release());
+    return {};
+  }
+}
+
+void PostgresStatement::ReadAhead() {
+  try {
+    while (streaming_)
+      if (Result r = NextRow(); r && PQntuples(r.get()) > 0) ahead_.push_back(std::move(r));
+  } catch (const std::exception&) {
+    failureAhead_ = std::current_exception();
+  }
+}
+
+void PostgresStatement::UseResult(Result r) {
+  result_ = std::move(r);
+  rows_ = result_ ? PQntuples(result_.get()) : 0;
+  row_ = 0;
+}
+
+void PostgresStatement::Describe(const PGresult* r, std::vector<TParameter>& params) {
+  // Output arguments come back as the one row of a CALL, in order.
+  int column = 0;
+  for (TParameter& p : params) {
+    if (p.Direction == ParamDirection::Input) continue;
+    if (!r || PQntuples(r) == 0 || column >= PQnfields(r)) {
+      p.Value = std::monostate{};
+      continue;
+    }
+    p.Value = PQgetisnull(r, 0, column)
+                  ? FieldValue{}
+                  : FieldValue{std::string(PQgetvalue(r, 0, column), size_t(PQgetlength(r, 0, column)))};
+    ++column;
+  }
+  if (!r) return;
+  const int n = PQnfields(r);
+  for (int i = 0; i < n; ++i) {
+    columns_.push_back(ColumnOf(PQfname(r, i), PQftype(r, i), PQfmod(r, i)));
+    fields_.push_back(columns_.back().field);
+  }
 }
 
 void PostgresStatement::Execute(std::vector<TParameter>& params, bool withRows) {
@@ -89,63 +160,79 @@ void PostgresStatement::Execute(std::vector<TParameter>& params, bool withRows) 
     types.push_back(p.DataType);
   }
   const ParamValues v(values, types);
-  PGconn* conn = c_.Conn();
+  PGconn* conn = c_.Idle();
+  if (withRows && !several_) {
+    Send(v);
+    Result first = NextRow();
+    Describe(first && PQresultStatus(first.get()) != PGRES_COMMAND_OK ? first.get() : nullptr,
+             params);
+    return UseResult(std::move(first));
+  }
   // Without parameters a text may hold several statements, which only the simple protocol runs.
+  Result r;
   if (!prepared_.empty())
-    result_ = c_.Check(PQexecPrepared(conn, prepared_.c_str(), v.Count(), v.Values(), v.Lengths(),
-                                      v.Formats(), 0));
+    r = c_.Check(PQexecPrepared(conn, prepared_.c_str(), v.Count(), v.Values(), v.Lengths(),
+                                v.Formats(), 0));
   else if (markers_ == 0 && params.empty())
-    result_ = c_.Check(PQexec(conn, text_.c_str()));
+    r = c_.Check(PQexec(conn, text_.c_str()));
   else
-    result_ = c_.Check(PQexecParams(conn, text_.c_str(), v.Count(), v.Types(), v.Values(),
-                                    v.Lengths(), v.Formats(), 0));
-  PGresult* r = result_.get();
-  const bool hasRows = PQresultStatus(r) == PGRES_TUPLES_OK;
-  // Output arguments come back as the one row of a CALL, in order.
-  int column = 0;
-  for (TParameter& p : params) {
-    if (p.Direction == ParamDirection::Input) continue;
-    if (!hasRows || PQntuples(r) == 0 || column >= PQnfields(r)) {
-      p.Value = std::monostate{};
-      continue;
-    }
-    p.Value = PQgetisnull(r, 0, column)
-                  ? FieldValue{}
-                  : FieldValue{std::string(PQgetvalue(r, 0, column), size_t(PQgetlength(r, 0, column)))};
-    ++column;
+    r = c_.Check(PQexecParams(conn, text_.c_str(), v.Count(), v.Types(), v.Values(), v.Lengths(),
+                              v.Formats(), 0));
+  const bool hasRows = PQresultStatus(r.get()) == PGRES_TUPLES_OK;
+  if (!withRows || !hasRows) {
+    Describe(hasRows ? r.get() : nullptr, params);
+    return CloseResult();
   }
-  if (!withRows || !hasRows) return CloseResult();
-  const int n = PQnfields(r);
-  for (int i = 0; i < n; ++i) {
-    columns_.push_back(ColumnOf(PQfname(r, i), PQftype(r, i), PQfmod(r, i)));
-    fields_.push_back(columns_.back().field);
+  Describe(r.get(), params);
+  UseResult(std::move(r));
+}
+
+void PostgresStatement::Next() {
+  if (row_ >= rows_) return;
+  if (++row_ < rows_) return;
+  if (!ahead_.empty()) {
+    UseResult(std::move(ahead_.front()));
+    ahead_.pop_front();
+  } else if (failureAhead_) {
+    UseResult({});
+    std::rethrow_exception(std::exchange(failureAhead_, nullptr));
+  } else {
+    UseResult(streaming_ ? NextRow() : Result());
   }
-  rows_ = PQntuples(r);
-  row_ = 0;
 }
 
 FieldValue PostgresStatement::Value(size_t field) const {
   FieldValueSink sink;
   sink.boolean = fields_[field].Type == FieldType::Boolean;
   const int f = static_cast<int>(field);
-  PGresult* r = result_.get();
+  const PGresult* r = result_.get();
   ReadText(columns_[field], PQgetisnull(r, row_, f) ? nullptr : PQgetvalue(r, row_, f),
            size_t(PQgetlength(r, row_, f)), sink);
   return sink.value;
 }
 
 void PostgresStatement::WriteRows(PacketWriter& w) {
-  PGresult* r = result_.get();
   const int n = static_cast<int>(columns_.size());
-  for (; row_ < rows_; ++row_) {
+  while (row_ < rows_) {
+    const PGresult* r = result_.get();
     for (int f = 0; f < n; ++f)
       ReadText(columns_[size_t(f)], PQgetisnull(r, row_, f) ? nullptr : PQgetvalue(r, row_, f),
                size_t(PQgetlength(r, row_, f)), w);
     w.EndRow();
+    Next();
   }
 }
 
 void PostgresStatement::CloseResult() {
+  if (streaming_) {
+    // The rest of the stream is read and dropped: the connection serves nothing else till then.
+    PGconn* conn = c_.Conn();
+    while (PGresult* rest = PQgetResult(conn)) PQclear(rest);
+    streaming_ = false;
+    c_.StreamOpen(nullptr);
+  }
+  ahead_.clear();
+  failureAhead_ = nullptr;
   result_.reset();
   columns_.clear();
   fields_.clear();

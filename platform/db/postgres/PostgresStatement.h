@@ -1,8 +1,12 @@
-// A statement of the native PostgreSQL driver: results in text form, read whole (PQexec or
-// PQexecParams; measured against single-row mode in docs/Database.md), parameters sent as text
-// with their types, blobs as binary.
+// A statement of the native PostgreSQL driver: parameters sent as text with their types, blobs
+// as binary; results in text form. A result of one statement streams in single-row mode, so
+// that its rows are converted while the server still sends the later ones; should another
+// statement need the connection first, the rest of the rows are read ahead. A text of several
+// statements runs whole (PQexec), its last result read.
 #pragma once
 
+#include <deque>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -38,20 +42,31 @@ class PostgresStatement : public DriverStatement {
   void Execute(std::vector<TParameter>& params, bool withRows) override;
   const std::vector<FieldDef>& Fields() const override { return fields_; }
   bool Eof() const override { return row_ >= rows_; }
-  void Next() override {
-    if (row_ < rows_) ++row_;
-  }
+  void Next() override;
   FieldValue Value(size_t field) const override;
   void WriteRows(PacketWriter& writer) override;
   void CloseResult() override;
 
+  // The rows still to come, read from the connection now (PostgresConnection::Idle).
+  void ReadAhead();
+
  private:
+  void Send(const ParamValues& v);
+  // The next row's result of the stream, or none at its end; a failure throws.
+  Result NextRow();
+  void UseResult(Result r);  // its rows become the current ones
+  void Describe(const PGresult* r, std::vector<TParameter>& params);
+
   PostgresConnection& c_;
   std::string text_;  // with $1, $2, ...
   int markers_;
+  bool several_;
   int timeout_;
   std::string prepared_;  // the prepared statement's name, when prepared
-  Result result_;
+  Result result_;         // the rows at hand: the whole result, or one row of the stream
+  bool streaming_ = false;          // more rows to come from the connection
+  std::deque<Result> ahead_;        // rows read ahead of the current one
+  std::exception_ptr failureAhead_;  // how the stream ended while reading ahead
   std::vector<PgColumn> columns_;
   std::vector<FieldDef> fields_;
   int rows_ = 0, row_ = 0;

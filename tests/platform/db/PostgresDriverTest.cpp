@@ -87,6 +87,27 @@ TEST_F(PostgresDriver, ParametersReachTheServerWithTheirTypes) {
   for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(p->Value(0, i), expected[i]) << i;
 }
 
+// A result streams while it is read; a statement run on the connection in between reads the rest
+// ahead, a failure among those rows included, which the first query meets where it stands.
+TEST_F(PostgresDriver, AResultStillStreamingMakesWayForAnotherStatement) {
+  TQuery streaming(native), failing(native), other(native);
+  streaming.SetSQL("select g from generate_series(1, 1000) g");
+  streaming.Open();
+  failing.SetSQL("select g, 1 / (500 - g) as q from generate_series(1, 1000) g");
+  failing.Open();  // reads the rest of `streaming` ahead
+  streaming.Next();
+  const Packet p = test::OpenPacket(other, "select 1; select 'two' as two");
+  EXPECT_EQ(p->Fields()[0].Name, "two") << "several statements: the last one's result";
+  EXPECT_EQ(p->Value(0, 0), FieldValue(std::string("two")));
+  EXPECT_EQ(streaming.Value(0), FieldValue(int64_t{2}));
+  const Packet rest(TProvider(streaming).Data());
+  ASSERT_EQ(rest->RowCount(), 999u);
+  EXPECT_EQ(rest->Value(998, 0), FieldValue(int64_t{1000}));
+  EXPECT_EQ(failing.Value(0), FieldValue(int64_t{1}));
+  const std::string error = ErrorOf([&] { TProvider(failing).Data(); });
+  EXPECT_EQ(error.rfind("22012: division by zero", 0), 0u) << error;
+}
+
 TEST(PostgresMarkers, NumberedOutsideQuotedTextAndComments) {
   const struct {
     const char* text;
@@ -103,7 +124,12 @@ TEST(PostgresMarkers, NumberedOutsideQuotedTextAndComments) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(postgres::NumberMarkers(c.text).text, c.numbered);
+    EXPECT_FALSE(postgres::NumberMarkers(c.text).several);
   }
+  for (const char* one : {"select 1;", "select 1 ; -- end\n /* ; */ ;", "select ';x'"})
+    EXPECT_FALSE(postgres::NumberMarkers(one).several) << one;
+  for (const char* several : {"select 1; select 2", "select 1;'x'", "set a = 1;select $$;$$"})
+    EXPECT_TRUE(postgres::NumberMarkers(several).several) << several;
 }
 
 TEST(PostgresTarget, AdditionalAttributesUnderLibpqsNames) {
