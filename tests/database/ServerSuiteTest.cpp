@@ -281,6 +281,20 @@ TEST_P(ServerSuite, TransactionsCommitAndRollBack) {
   EXPECT_EQ(Query(u"select n from tx"), (Rows{{"n"}, {"2"}}));
 }
 
+// A statement that fails inside a transaction fails alone: the transaction goes on and commits
+// what the others wrote.
+TEST_P(ServerSuite, AStatementThatFailsInsideATransactionLeavesItGoingOn) {
+  Table(u"tx", u"n integer");
+  ASSERT_EQ(dc_->BeginTran(Arg(u"1")), S_OK);
+  Exec(u"insert into tx values(1)");
+  OwnedVariant v;
+  EXPECT_NE(Failure(dc_->OpenSQL(Arg(u"select * from no_such_table"), Arg(u"1"), &v.v)), u"");
+  EXPECT_NE(Failure(dc_->ExecSQL(Arg(u"insert into no_such_table values(1)"), Arg(u"1"))), u"");
+  Exec(u"insert into tx values(2)");
+  ASSERT_EQ(dc_->CommitTran(Arg(u"1")), S_OK) << ToAnsi(LastErrorDescription(), CP_UTF8);
+  EXPECT_EQ(Query(u"select n from tx order by n"), (Rows{{"n"}, {"1"}, {"2"}}));
+}
+
 // KeepConnection off closes with the query; with it on, only connStyle 1 closes after a
 // statement, never inside a transaction; a closed connection reopens from the Setup.ini as it
 // stands (here one whose server does not answer).

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/db/FileBytes.h"
 #include "platform/db/RowIdentity.h"
@@ -84,7 +85,7 @@ PGconn* PostgresConnection::Idle() {
   return conn_;
 }
 
-void PostgresConnection::Fail(const PGresult* result) const {
+void PostgresConnection::Fail(const PGresult* result) {
   const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
   const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
   const bool gone = PQstatus(conn_) != CONNECTION_OK;
@@ -103,10 +104,26 @@ void PostgresConnection::Fail(const PGresult* result) const {
   // Class 08 and the server's shutdown (57P01-57P03) end the session.
   if (gone || code.rfind("08", 0) == 0 || code.rfind("57P0", 0) == 0) throw LostConnection(message);
   if (code.rfind("40", 0) == 0) throw TransactionRolledBack(message);
+  if (std::exchange(savepoint_, false) && PQtransactionStatus(conn_) == PQTRANS_INERROR)
+    PQclear(PQexec(conn_, "ROLLBACK TO SAVEPOINT orlekin_statement; "
+                          "RELEASE SAVEPOINT orlekin_statement"));
   throw DbError(message);
 }
 
-Result PostgresConnection::Check(PGresult* raw) const {
+void PostgresConnection::StatementStarts() {
+  savepoint_ = false;
+  if (PQtransactionStatus(conn_) != PQTRANS_INTRANS) return;
+  Check(PQexec(conn_, "SAVEPOINT orlekin_statement"));
+  savepoint_ = true;
+}
+
+void PostgresConnection::StatementEnded() {
+  // A statement that ended the transaction itself took the savepoint with it.
+  if (std::exchange(savepoint_, false) && PQtransactionStatus(conn_) == PQTRANS_INTRANS)
+    Check(PQexec(conn_, "RELEASE SAVEPOINT orlekin_statement"));
+}
+
+Result PostgresConnection::Check(PGresult* raw) {
   Result r(raw);
   switch (r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR) {
     case PGRES_COMMAND_OK:
@@ -165,8 +182,11 @@ int64_t PostgresConnection::ExecuteEdit(const std::string& text,
   UseTimeout(commandTimeout);
   const ParamValues p(sent, types);
   const NumberedStatement numbered = NumberMarkers(text);
-  Result r = Check(PQexecParams(Idle(), numbered.text.c_str(), p.Count(), p.Types(), p.Values(),
+  Idle();
+  StatementStarts();
+  Result r = Check(PQexecParams(conn_, numbered.text.c_str(), p.Count(), p.Types(), p.Values(),
                                 p.Lengths(), p.Formats(), 0));
+  StatementEnded();
   const char* rows = PQcmdTuples(r.get());
   return *rows ? std::strtoll(rows, nullptr, 10) : -1;
 }

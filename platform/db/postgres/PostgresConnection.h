@@ -33,8 +33,13 @@ class PostgresConnection : public DriverConnection {
 
   // The result of a call that ran a statement, or the failure it reports: LostConnection when
   // the server is gone, TransactionRolledBack for SQLSTATE class 40.
-  Result Check(PGresult* result) const;
+  Result Check(PGresult* result);
   Result Run(const char* sql) { return Check(PQexec(Idle(), sql)); }
+  // Around each of the caller's statements inside a transaction, a savepoint that a failure of
+  // the statement rolls back to, so that the transaction goes on without it (as the ODBC
+  // driver's statement-level rollback does); the connection must be idle.
+  void StatementStarts();
+  void StatementEnded();
   // The statement timeout for the next statement (0: the server's own).
   void UseTimeout(int seconds);
   // A name for a prepared statement, unique on this connection.
@@ -51,12 +56,13 @@ class PostgresConnection : public DriverConnection {
                       int commandTimeout) override;
 
  private:
-  [[noreturn]] void Fail(const PGresult* result) const;
+  [[noreturn]] void Fail(const PGresult* result);
 
   PGconn* conn_ = nullptr;
   int timeoutSeconds_ = 0;  // the statement_timeout set; -1 when a rollback may have undone it
   unsigned statements_ = 0;
   PostgresStatement* streaming_ = nullptr;
+  bool savepoint_ = false;  // the statement savepoint is set
 };
 
 }  // namespace orlekin::db::postgres

@@ -74,7 +74,10 @@ PostgresStatement::~PostgresStatement() {
 
 void PostgresStatement::Prepare(std::vector<TParameter>& params) {
   const std::string name = c_.NextStatementName();
-  c_.Check(PQprepare(c_.Idle(), name.c_str(), text_.c_str(), 0, nullptr));
+  PGconn* conn = c_.Idle();
+  c_.StatementStarts();
+  c_.Check(PQprepare(conn, name.c_str(), text_.c_str(), 0, nullptr));
+  c_.StatementEnded();
   prepared_ = name;
   Result described = c_.Check(PQdescribePrepared(c_.Conn(), name.c_str()));
   const int n = PQnparams(described.get());
@@ -107,9 +110,11 @@ Result PostgresStatement::NextRow() {
     while (PGresult* rest = PQgetResult(conn)) PQclear(rest);
     streaming_ = false;
     c_.StreamOpen(nullptr);
-    if (!r || status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) return r;
-    c_.Check(r.release());
-    return {};
+    if (r && status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK &&
+        status != PGRES_EMPTY_QUERY)
+      c_.Check(r.release());
+    c_.StatementEnded();
+    return r;
   }
 }
 
@@ -161,6 +166,7 @@ void PostgresStatement::Execute(std::vector<TParameter>& params, bool withRows) 
   }
   const ParamValues v(values, types);
   PGconn* conn = c_.Idle();
+  c_.StatementStarts();
   if (withRows && !several_) {
     Send(v);
     Result first = NextRow();
@@ -178,6 +184,7 @@ void PostgresStatement::Execute(std::vector<TParameter>& params, bool withRows) 
   else
     r = c_.Check(PQexecParams(conn, text_.c_str(), v.Count(), v.Types(), v.Values(), v.Lengths(),
                               v.Formats(), 0));
+  c_.StatementEnded();
   const bool hasRows = PQresultStatus(r.get()) == PGRES_TUPLES_OK;
   if (!withRows || !hasRows) {
     Describe(hasRows ? r.get() : nullptr, params);
