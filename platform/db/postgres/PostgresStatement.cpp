@@ -101,21 +101,18 @@ void PostgresStatement::Send(const ParamValues& v) {
 
 Result PostgresStatement::NextRow() {
   PGconn* conn = c_.Conn();
-  for (;;) {
-    Result r(PQgetResult(conn));
-    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_COMMAND_OK;
-    if (status == PGRES_SINGLE_TUPLE) return r;
-    // The end of the rows (a result without any, whose columns are described all the same),
-    // or a failure: the stream ends with the last result.
-    while (PGresult* rest = PQgetResult(conn)) PQclear(rest);
-    streaming_ = false;
-    c_.StreamOpen(nullptr);
-    if (r && status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK &&
-        status != PGRES_EMPTY_QUERY)
-      c_.Check(r.release());
-    c_.StatementEnded();
-    return r;
-  }
+  Result r(PQgetResult(conn));
+  const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_COMMAND_OK;
+  if (status == PGRES_SINGLE_TUPLE) return r;
+  // The end of the rows (a result without any, whose columns are described all the same), or a
+  // failure: the stream ends with the last result.
+  while (PGresult* rest = PQgetResult(conn)) PQclear(rest);
+  streaming_ = false;
+  c_.StreamOpen(nullptr);
+  if (r && status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && status != PGRES_EMPTY_QUERY)
+    c_.Check(r.release());
+  c_.StatementEnded();
+  return r;
 }
 
 void PostgresStatement::ReadAhead() {
@@ -231,12 +228,11 @@ void PostgresStatement::WriteRows(PacketWriter& w) {
 }
 
 void PostgresStatement::CloseResult() {
-  if (streaming_) {
-    // The rest of the stream is read and dropped: the connection serves nothing else till then.
-    PGconn* conn = c_.Conn();
-    while (PGresult* rest = PQgetResult(conn)) PQclear(rest);
-    streaming_ = false;
-    c_.StreamOpen(nullptr);
+  // The rest of the stream is read and dropped (the connection serves nothing else till then);
+  // a failure among those rows concerns no caller any more, but its savepoint is rolled back to.
+  try {
+    while (streaming_) NextRow();
+  } catch (const std::exception&) {
   }
   ahead_.clear();
   failureAhead_ = nullptr;

@@ -108,6 +108,24 @@ TEST_F(PostgresDriver, AResultStillStreamingMakesWayForAnotherStatement) {
   EXPECT_EQ(error.rfind("22012: division by zero", 0), 0u) << error;
 }
 
+// Inside a transaction, a result closed before its failing row is reached takes only its own
+// statement back: the transaction goes on.
+TEST_F(PostgresDriver, AResultClosedBeforeItsFailureLeavesTheTransactionGoing) {
+  Exec("drop table if exists tx; create table tx(n int)");
+  native.BeginTrans();
+  Exec("insert into tx values (1)");
+  {
+    TQuery q(native);
+    q.SetSQL("select 1 / (500 - g) as q from generate_series(1, 1000) g");
+    q.Open();
+    EXPECT_EQ(q.Value(0), FieldValue(int64_t{0}));
+  }
+  Exec("insert into tx values (2)");
+  native.CommitTrans();
+  TQuery q(native);
+  EXPECT_EQ(test::OpenPacket(q, "select count(*) from tx")->Value(0, 0), FieldValue(int64_t{2}));
+}
+
 TEST(PostgresMarkers, NumberedOutsideQuotedTextAndComments) {
   const struct {
     const char* text;
