@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 
 #include "orlekin/Files.h"
 #include "platform/db/Driver.h"
