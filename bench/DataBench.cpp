@@ -4,8 +4,9 @@
 //           cutting the last page of 10 rows from the full packet (goal <= 0.05x of the former);
 //           peak extra memory of building the packet against its size (goal <= 2x), for the
 //           process's first query and for later ones.
-//   PostgreSQL: the same through ODBC against libpq's PQexec (goal <= 2x); the bench starts its
-//           own server with tests/support/postgres.sh, or skips the pair saying why.
+//   PostgreSQL: the same through the native driver (goal <= 1.2x) and through ODBC against
+//           libpq's PQexec; the bench starts its own server with tests/support/postgres.sh, or
+//           skips the pair saying why.
 //   DataCtl: the members themselves, the library loaded as a host loads it: OpenSQL on both
 //           databases (with its peak extra memory) and PageRecord of the last page of 10, also
 //           of in-memory packets of 10,000 and 1,000,000 rows (goal: the latter <= 3x the former).
@@ -211,7 +212,7 @@ void BM_Sqlite_PeakMemoryOfOpenSql(benchmark::State& state) {
 
 // The PostgreSQL pair: a server of our own, filled once.
 struct PgServer {
-  std::string state, conninfo, odbc, password, port;
+  std::string state, conninfo, odbc, native, password, port;
   bool up = false;
   std::string why;
   PgServer() {
@@ -230,9 +231,11 @@ struct PgServer {
     port = env["ORLEKIN_TEST_PG_PORT"];
     conninfo = "host=127.0.0.1 port=" + env["ORLEKIN_TEST_PG_PORT"] + " user=tester password=" +
                env["ORLEKIN_TEST_PG_PASSWORD"] + " dbname=testdb";
-    odbc = "Provider=PostgreSQL Unicode;Data Source=127.0.0.1;User ID=tester;Password=" +
-           env["ORLEKIN_TEST_PG_PASSWORD"] + ";Initial Catalog=testdb;Additional=Port=" +
-           env["ORLEKIN_TEST_PG_PORT"];
+    const std::string pieces = ";Data Source=127.0.0.1;User ID=tester;Password=" +
+                               env["ORLEKIN_TEST_PG_PASSWORD"] +
+                               ";Initial Catalog=testdb;Additional=Port=" + env["ORLEKIN_TEST_PG_PORT"];
+    odbc = "Provider=PostgreSQL Unicode" + pieces;
+    native = "Provider=PostgreSQL" + pieces;
     PGconn* c = PQconnectdb(conninfo.c_str());
     PGresult* r = PQexec(c,
                          "create table t(id integer, code varchar(20), name varchar(200), amount double precision, day date);"
@@ -251,12 +254,13 @@ PgServer& Pg() {
   return server;
 }
 
-void BM_Postgres_OpenSqlIntoPacketThroughOdbc(benchmark::State& state) {
+// Through the driver that the connection string `driver` of the server selects.
+void BM_Postgres_OpenSqlIntoPacket(benchmark::State& state, std::string PgServer::*driver) {
   PgServer& pg = Pg();
   if (!pg.up) return state.SkipWithError(pg.why.c_str());
   TConnection con("MainCon");
   con.LoginPrompt = false;
-  con.SetConnectionString(pg.odbc);
+  con.SetConnectionString(pg.*driver);
   TimeOpenSqlIntoPacket(state, con);
 }
 
@@ -438,7 +442,8 @@ BENCHMARK(BM_Sqlite_PeakMemoryOfOpenSql)->Unit(benchmark::kMillisecond)->Iterati
 BENCHMARK(BM_Sqlite_OpenSqlIntoPacket)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_StepWithSqlite3Api)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_LastPageOf10FromThePacket)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Postgres_OpenSqlIntoPacketThroughOdbc)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Postgres_OpenSqlIntoPacket, Native, &PgServer::native)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Postgres_OpenSqlIntoPacket, ThroughOdbc, &PgServer::odbc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Postgres_PQexecReadingEveryValue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_DataCtlOpenSQL)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_DataCtlPageRecordLastPageOf10)->Unit(benchmark::kMicrosecond);

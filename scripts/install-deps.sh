@@ -5,13 +5,13 @@
 # Does nothing when they are all there already, so it needs root (or sudo) only the first time;
 # without either it names the packages to install and stops.
 set -eu
-tour_packages="cmake ninja-build g++ pkg-config libsqlite3-dev unixodbc unixodbc-dev
+tour_packages="cmake ninja-build g++ pkg-config libsqlite3-dev unixodbc unixodbc-dev libpq-dev
   libfltk1.3-dev libfontconfig-dev"
 test_packages="$tour_packages clang libclang-rt-14-dev binutils
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
   python3 unicode-data rime-data-wubi dpkg-dev file
   xvfb xauth xdotool x11-utils fonts-wqy-microhei imagemagick
-  odbc-postgresql libsqliteodbc postgresql-15 libpq-dev locales
+  odbc-postgresql libsqliteodbc postgresql-15 locales
   mariadb-server odbc-mariadb
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine
   fp-compiler valgrind"

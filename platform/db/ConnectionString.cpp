@@ -125,7 +125,7 @@ ConnectionFacts ParseConnectionString(
 
   const std::string key = ProviderKey(f.provider);
   for (const DriverRow* driver : Drivers()) {
-    if (!driver->accepts(key)) continue;
+    if (!driver->accepts(key, f)) continue;
     f.driver = driver;
     f.target = driver->target(f, baseDirectory, installedDrivers);
     return f;

@@ -116,9 +116,9 @@ class DriverConnection {
 // A driver: a folder beside this file whose sources define its row, listed in Drivers.cpp.
 struct DriverRow {
   std::string_view name;
-  // Whether a connection string with this provider (ProviderKey: lower case, no version) is
-  // the driver's.
-  bool (*accepts)(std::string_view providerKey);
+  // Whether a connection string with this provider (ProviderKey: lower case, no version) and
+  // these pieces is the driver's.
+  bool (*accepts)(std::string_view providerKey, const ConnectionFacts& facts);
   // What the driver opens, from the connection facts (for instance the database file or the
   // ODBC connection string); throws DbError when the facts do not name it.
   std::string (*target)(const ConnectionFacts& facts, const std::string& baseDirectory,

@@ -1,4 +1,5 @@
-// DataCtl members on a real PostgreSQL server through ODBC where PostgreSQL has its own rules:
+// DataCtl members on a real PostgreSQL server, through the native driver and through ODBC, where
+// PostgreSQL has its own rules:
 // the row identity of a partitioned table, its failures without secrets. What every database
 // shares is in ServerSuiteTest.
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ const PostgresServer& Server() {
   return server;
 }
 
-class PostgresMembersTest : public DataCtlFixture {
+class PostgresMembersTest : public DataCtlFixture, public ::testing::WithParamInterface<const char*> {
  protected:
   void SetUp() override {
     ASSERT_FALSE(Server().port.empty()) << "the PostgreSQL test server is not up";
@@ -30,7 +31,7 @@ class PostgresMembersTest : public DataCtlFixture {
   void UseServer(const std::string& system = "", const std::string& password = "") {
     auto scrambled = [](const std::string& s) { return ScrambledBase64Encode(s, 0x5A); };
     const PostgresServer& pg = Server();
-    WriteSetup("[Connect]\nDataBaseType=postgresql\nProvider=PostgreSQL Unicode\nDataSource=" +
+    WriteSetup("[Connect]\nDataBaseType=postgresql\nProvider=" + std::string(GetParam()) + "\nDataSource=" +
                pg.host + "\nUserName=" + scrambled(pg.user) +
                "\nPassword=" + scrambled(password.empty() ? pg.password : password) +
                "\nInitial Catalog=" + scrambled(pg.database) + "\nAdditional=Port=" + pg.port +
@@ -46,7 +47,7 @@ class PostgresMembersTest : public DataCtlFixture {
 
 // SetBlob on a partitioned table writes the one row its condition found, also when the condition
 // is a megabyte long and the call runs on a 1 MiB stack.
-TEST_F(PostgresMembersTest, SetBlobIntoAPartitionWithAMegabyteConditionOnASmallStack) {
+TEST_P(PostgresMembersTest, SetBlobIntoAPartitionWithAMegabyteConditionOnASmallStack) {
   Exec(u"drop table if exists pfiles");
   Exec(u"create table pfiles(id integer, data bytea) partition by list (id)");
   Exec(u"create table pfiles1 partition of pfiles for values in (1)");
@@ -63,7 +64,7 @@ TEST_F(PostgresMembersTest, SetBlobIntoAPartitionWithAMegabyteConditionOnASmallS
             (Rows{{"id", "data"}, {"1", "abc"}, {"2", "\\N"}}));
 }
 
-TEST_F(PostgresMembersTest, FailuresCarryNoSecrets) {
+TEST_P(PostgresMembersTest, FailuresCarryNoSecrets) {
   OwnedVariant v;
   std::u16string text = Failure(dc_->OpenSQL(Arg(u"select * from no_such_table"), Arg(u"1"), &v.v));
   EXPECT_EQ(text.rfind(u"错误提示:打开数据集错误!\n\r(", 0), 0u) << ToAnsi(text, CP_UTF8);
@@ -78,5 +79,11 @@ TEST_F(PostgresMembersTest, FailuresCarryNoSecrets) {
   EXPECT_EQ(ReadFile(TodaysLog()).find(wrong), std::string::npos);
   UseServer();
 }
+
+// The provider names: the native driver's and the ODBC driver's.
+INSTANTIATE_TEST_SUITE_P(Drivers, PostgresMembersTest, ::testing::Values("PostgreSQL", "PostgreSQL Unicode"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.index == 0 ? "Native" : "Odbc");
+                         });
 
 }  // namespace

@@ -18,11 +18,13 @@ namespace {
 using namespace orlekin;
 using namespace orlekin::test;
 
-enum ServerId { kSqlite, kPostgres, kMariadb, kServers };
+// PostgreSQL runs twice: through the native driver and through the ODBC one.
+enum ServerId { kSqlite, kPostgres, kMariadb, kPostgresOdbc, kServers };
 
 struct ServerKind {
   ServerId id;
   const char* name;
+  ServerId columns;  // whose column types and literals it takes
   // The [Connect] section of Setup.ini; not reachable: one naming a place where nothing answers.
   std::function<std::string(bool reachable)> connect;
   std::function<void()> restart;  // empty for an embedded database: nothing to lose
@@ -63,9 +65,36 @@ const MariadbServer& Mariadb() {
   return server;
 }
 
+// PostgreSQL through the driver that `provider` selects.
+ServerKind PostgresKind(ServerId id, const char* name, const char* provider) {
+  return {id,
+          name,
+          kPostgres,
+          [provider](bool reachable) {
+            const PostgresServer& s = Postgres();
+            return ServerConnect("postgresql", provider, s.host, reachable ? s.port : kDeadPort,
+                                 s.user, s.password, s.database);
+          },
+          [] { Postgres().Restart(); },
+          u"select pg_backend_pid() as id",
+          u"select count(*) as n from pg_stat_activity where datname = current_database() and "
+          u"backend_type = 'client backend' and pid <> pg_backend_pid()",
+          u"bytea",
+          u"",
+          {u"create or replace procedure up_getno(inout no varchar, kind varchar) language plpgsql "
+           u"as 'begin no := kind || ''-0042''; end'",
+           u"create or replace procedure up_log(s text) language sql "
+           u"as 'insert into calls values (s)'"},
+          u"up_getno(:no,'A')",
+          u"A-0042",
+          u"alter role current_user set standard_conforming_strings = off",
+          u"alter role current_user reset standard_conforming_strings"};
+}
+
 const ServerKind kKinds[] = {
     {kSqlite,
      "SQLite",
+     kSqlite,
      [](bool reachable) {
        return std::string("DataBaseType=sqlite\nProvider=SQLite\nDataSource=") +
               (reachable ? "suite.db" : "/no/such/dir/suite.db") + "\n";
@@ -82,29 +111,10 @@ const ServerKind kKinds[] = {
      u"",
      u"",
      u""},
-    {kPostgres,
-     "PostgreSQL",
-     [](bool reachable) {
-       const PostgresServer& s = Postgres();
-       return ServerConnect("postgresql", "PostgreSQL Unicode", s.host,
-                            reachable ? s.port : kDeadPort, s.user, s.password, s.database);
-     },
-     [] { Postgres().Restart(); },
-     u"select pg_backend_pid() as id",
-     u"select count(*) as n from pg_stat_activity where datname = current_database() and "
-     u"backend_type = 'client backend' and pid <> pg_backend_pid()",
-     u"bytea",
-     u"",
-     {u"create or replace procedure up_getno(inout no varchar, kind varchar) language plpgsql "
-      u"as 'begin no := kind || ''-0042''; end'",
-      u"create or replace procedure up_log(s text) language sql "
-      u"as 'insert into calls values (s)'"},
-     u"up_getno(:no,'A')",
-     u"A-0042",
-     u"alter role current_user set standard_conforming_strings = off",
-     u"alter role current_user reset standard_conforming_strings"},
+    PostgresKind(kPostgres, "PostgreSQL", "PostgreSQL"),
     {kMariadb,
      "MariaDB",
+     kMariadb,
      [](bool reachable) {
        const MariadbServer& s = Mariadb();
        return ServerConnect("mysql", "MariaDB", s.host, reachable ? s.port : kDeadPort, s.user,
@@ -123,6 +133,7 @@ const ServerKind kKinds[] = {
      u"A-0042",
      u"",
      u""},
+    PostgresKind(kPostgresOdbc, "PostgreSQLOdbc", "PostgreSQL Unicode"),
 };
 
 // A column of the types test: its type on each server (none: the server has no such type).
@@ -220,9 +231,9 @@ TEST_P(ServerSuite, TypesSizesAndNullsReachThePacket) {
   std::u16string columns, values, nulls;
   std::vector<const Column*> used;
   for (const Column& c : kColumns) {
-    const char* type = c.typeOn[Kind().id];
+    const char* type = c.typeOn[Kind().columns];
     if (!type) continue;
-    const char* literal = c.literalOn[Kind().id] ? c.literalOn[Kind().id] : c.literal;
+    const char* literal = c.literalOn[Kind().columns] ? c.literalOn[Kind().columns] : c.literal;
     const std::u16string comma = used.empty() ? u"" : u", ";
     columns += comma + FromAnsi(c.name) + u" " + FromAnsi(type);
     values += comma + FromAnsi(literal, CP_UTF8);
@@ -268,6 +279,20 @@ TEST_P(ServerSuite, TransactionsCommitAndRollBack) {
   ASSERT_EQ(dc_->CommitTran(Arg(u"1")), S_OK);
   EXPECT_EQ(dc_->RollbackTran(Arg(u"1")), S_OK);
   EXPECT_EQ(Query(u"select n from tx"), (Rows{{"n"}, {"2"}}));
+}
+
+// A statement that fails inside a transaction fails alone: the transaction goes on and commits
+// what the others wrote.
+TEST_P(ServerSuite, AStatementThatFailsInsideATransactionLeavesItGoingOn) {
+  Table(u"tx", u"n integer");
+  ASSERT_EQ(dc_->BeginTran(Arg(u"1")), S_OK);
+  Exec(u"insert into tx values(1)");
+  OwnedVariant v;
+  EXPECT_NE(Failure(dc_->OpenSQL(Arg(u"select * from no_such_table"), Arg(u"1"), &v.v)), u"");
+  EXPECT_NE(Failure(dc_->ExecSQL(Arg(u"insert into no_such_table values(1)"), Arg(u"1"))), u"");
+  Exec(u"insert into tx values(2)");
+  ASSERT_EQ(dc_->CommitTran(Arg(u"1")), S_OK) << ToAnsi(LastErrorDescription(), CP_UTF8);
+  EXPECT_EQ(Query(u"select n from tx order by n"), (Rows{{"n"}, {"1"}, {"2"}}));
 }
 
 // KeepConnection off closes with the query; with it on, only connStyle 1 closes after a
@@ -531,7 +556,7 @@ TEST_P(ServerSuite, ACodeSearchFindsTheCodeAsALiteral) {
   cs->close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, ServerSuite, ::testing::Values(kSqlite, kPostgres, kMariadb),
+INSTANTIATE_TEST_SUITE_P(Servers, ServerSuite, ::testing::Values(kSqlite, kPostgres, kMariadb, kPostgresOdbc),
                          [](const ::testing::TestParamInfo<ServerId>& info) {
                            return std::string(kKinds[info.param].name);
                          });

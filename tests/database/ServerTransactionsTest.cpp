@@ -31,10 +31,22 @@ struct Server {
   std::string dataBaseType, provider, host, port, user, password, database;
 };
 
-Server Postgres() {
+const PostgresServer& Pg() {
   static const PostgresServer pg = LoadPostgresServer();
-  return {"PostgreSQL", "postgresql", "PostgreSQL Unicode", pg.host,
-          pg.port,      pg.user,      pg.password,          pg.database};
+  return pg;
+}
+
+// PostgreSQL through the native driver, or (odbc) through the ODBC one.
+Server Postgres(bool odbc = false) {
+  const PostgresServer& pg = Pg();
+  return {odbc ? "PostgreSQL through ODBC" : "PostgreSQL",
+          "postgresql",
+          odbc ? "PostgreSQL Unicode" : "PostgreSQL",
+          pg.host,
+          pg.port,
+          pg.user,
+          pg.password,
+          pg.database};
 }
 
 const MariadbServer& Mariadb() {
@@ -123,7 +135,7 @@ TEST_F(ServerTransactions, AfterACommitThePostgresServerRefusedTheTransactionIsO
 TEST_F(ServerTransactions, ConnectingToAServerThatNeverAnswersEndsAtTheTimeout) {
   SilentListener silent;
   ASSERT_FALSE(silent.Port().empty());
-  for (const Server& server : {Postgres(), MariadbFacts()}) {
+  for (const Server& server : {Postgres(), Postgres(true), MariadbFacts()}) {
     SCOPED_TRACE(server.name);
     Use(server);
     Connect();
@@ -152,20 +164,32 @@ TEST_F(ServerTransactions, ConnectingToAServerThatNeverAnswersEndsAtTheTimeout) 
 }
 
 // A stopped server still accepts connections (the system does) and never answers them.
-TEST_F(ServerTransactions, ConnectingToAStoppedMariadbServerEndsAtTheTimeout) {
-  Use(MariadbFacts());
-  Connect();
-  Exec(u"select 1");
-  Mariadb().Pause();
-  struct ResumeAtEnd {
-    ~ResumeAtEnd() { Mariadb().Resume(); }
-  } resume;
-  std::u16string text;
-  const double seconds =
-      SecondsToFail([&] { return dc_->ExecSQL(Arg(u"select 1"), Arg(u"1")); }, text);
-  EXPECT_EQ(text.rfind(u"错误提示:数据操作失败!\n\r(", 0), 0u) << ToAnsi(text, CP_UTF8);
-  EXPECT_GE(seconds, kTimeoutSeconds - 0.5);
-  EXPECT_LT(seconds, 30);
+TEST_F(ServerTransactions, ConnectingToAStoppedServerEndsAtTheTimeout) {
+  const struct {
+    Server server;
+    std::function<void()> pause, resume;
+  } cases[] = {
+      {MariadbFacts(), [] { Mariadb().Pause(); }, [] { Mariadb().Resume(); }},
+      {Postgres(), [] { Pg().Pause(); }, [] { Pg().Resume(); }},
+      {Postgres(true), [] { Pg().Pause(); }, [] { Pg().Resume(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.server.name);
+    Use(c.server);
+    Connect();
+    Exec(u"select 1");
+    c.pause();
+    struct ResumeAtEnd {
+      const std::function<void()>& resume;
+      ~ResumeAtEnd() { resume(); }
+    } resume{c.resume};
+    std::u16string text;
+    const double seconds =
+        SecondsToFail([&] { return dc_->ExecSQL(Arg(u"select 1"), Arg(u"1")); }, text);
+    EXPECT_EQ(text.rfind(u"错误提示:数据操作失败!\n\r(", 0), 0u) << ToAnsi(text, CP_UTF8);
+    EXPECT_GE(seconds, kTimeoutSeconds - 0.5);
+    EXPECT_LT(seconds, 30);
+  }
 }
 
 // Two transactions that wait for each other: the server rolls one back, and that one is lost

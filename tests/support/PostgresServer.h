@@ -15,15 +15,22 @@ namespace orlekin::test {
 struct PostgresServer {
   std::string host, port, socketDir, user, password, database, odbcSysIni;
 
-  // The library's connection string for it, in the order the library writes the pieces.
-  std::string ConnectionString() const {
-    return "Provider=PostgreSQL Unicode;Data Source=" + host + ";User ID=" + user +
+  // The library's connection string for it, in the order the library writes the pieces: by
+  // default through the ODBC driver, with the provider "PostgreSQL" through the native one.
+  std::string ConnectionString(const std::string& provider = "PostgreSQL Unicode") const {
+    return "Provider=" + provider + ";Data Source=" + host + ";User ID=" + user +
            ";Password=" + password + ";Initial Catalog=" + database + ";Additional=Port=" + port;
   }
 
   // Restarts the server (same port); open connections lose it.
-  void Restart() const {
-    ASSERT_EQ(std::system(("sh " ORLEKIN_PG_SCRIPT " restart " + odbcSysIni).c_str()), 0);
+  void Restart() const { Control("restart"); }
+  // Stops the server process: it keeps accepting connections and never answers, until Resume.
+  void Pause() const { Control("pause"); }
+  void Resume() const { Control("resume"); }
+
+ private:
+  void Control(const char* command) const {
+    ASSERT_EQ(std::system(("sh " ORLEKIN_PG_SCRIPT " " + std::string(command) + " " + odbcSysIni).c_str()), 0);
   }
 };
 

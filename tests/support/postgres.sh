@@ -2,6 +2,8 @@
 # A PostgreSQL 15 server on loopback for the tests, in a temporary directory.
 #   postgres.sh start STATE_DIR    initialises and starts it; writes STATE_DIR/pg.env
 #   postgres.sh restart STATE_DIR  restarts it (same port and socket directory)
+#   postgres.sh pause STATE_DIR    stops the postmaster (SIGSTOP): it accepts and never answers
+#   postgres.sh resume STATE_DIR   lets it go on (SIGCONT)
 #   postgres.sh stop STATE_DIR     stops it and removes its files
 # pg.env holds the connection facts as KEY=VALUE lines (ORLEKIN_TEST_PG_*, ODBCSYSINI); the
 # private odbcinst.ini beside it has the driver manager's communication log switched off.
@@ -48,6 +50,13 @@ restart)
   root=$(sed -n 's/^ORLEKIN_TEST_PG_ROOT=//p' "$state/pg.env")
   as_postgres "$pgbin/pg_ctl" -D "$root/data" -l "$root/server.log" -w -t 30 -m fast restart > /dev/null
   ;;
+pause|resume)
+  root=$(sed -n 's/^ORLEKIN_TEST_PG_ROOT=//p' "$state/pg.env")
+  signal=STOP
+  [ "$command" = resume ] && signal=CONT
+  # The postmaster: a paused server starts no session (those open go on).
+  kill -$signal "$(head -1 "$root/data/postmaster.pid")"
+  ;;
 stop)
   [ -f "$state/pg.env" ] || exit 0
   root=$(sed -n 's/^ORLEKIN_TEST_PG_ROOT=//p' "$state/pg.env")
@@ -55,7 +64,7 @@ stop)
   rm -rf "$root" "$state"
   ;;
 *)
-  echo "usage: postgres.sh start|restart|stop STATE_DIR" >&2
+  echo "usage: postgres.sh start|restart|pause|resume|stop STATE_DIR" >&2
   exit 2
   ;;
 esac

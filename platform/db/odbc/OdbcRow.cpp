@@ -19,7 +19,7 @@ std::unique_ptr<DriverConnection> Open(const std::string& odbc, const OpenOption
 }  // namespace
 
 extern const DriverRow kOdbcDriver;
-const DriverRow kOdbcDriver = {"odbc", [](std::string_view) { return true; }, &OdbcTarget, true,
+const DriverRow kOdbcDriver = {"odbc", [](std::string_view, const ConnectionFacts&) { return true; }, &OdbcTarget, true,
                                &Open};
 
 }  // namespace orlekin::db

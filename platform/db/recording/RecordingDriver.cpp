@@ -90,7 +90,7 @@ void InstallRecordingDriver(RecordingDriver* driver) { installed = driver; }
 
 extern const DriverRow kRecordingDriver;
 const DriverRow kRecordingDriver = {
-    "recording", [](std::string_view key) { return key == "recording"; },
+    "recording", [](std::string_view key, const ConnectionFacts&) { return key == "recording"; },
     [](const ConnectionFacts&, const std::string&,
        const std::function<std::vector<std::string>()>&) { return std::string(); },
     false, &OpenRecording};

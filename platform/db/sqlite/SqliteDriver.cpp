@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
-#include <fstream>
 
 #include "orlekin/Files.h"
 #include "platform/db/Driver.h"
+#include "platform/db/FileBytes.h"
 #include "platform/db/RowIdentity.h"
 #include "platform/db/sqlite/SqliteFileName.h"
 #include "platform/db/sqlite/SqliteTypes.h"
@@ -296,16 +295,6 @@ std::unique_ptr<DriverStatement> SqliteConnection::NewStatement(const std::strin
   return std::make_unique<SqliteStatement>(*this, text, commandTimeout);
 }
 
-std::string ReadInPieces(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw DbError("cannot read the file " + path + ": " + std::strerror(errno));
-  std::string bytes;
-  char piece[65536];
-  while (in.read(piece, sizeof piece) || in.gcount() > 0) bytes.append(piece, static_cast<size_t>(in.gcount()));
-  if (in.bad()) throw DbError("cannot read the file " + path);
-  return bytes;
-}
-
 int64_t SqliteConnection::ExecuteEdit(const std::string& text, const std::vector<PostValue>& values,
                                       int commandTimeout) {
   StartStatement(commandTimeout);
@@ -318,7 +307,7 @@ int64_t SqliteConnection::ExecuteEdit(const std::string& text, const std::vector
   for (size_t i = 0; i < values.size(); ++i) {
     const int index = static_cast<int>(i) + 1;
     if (!values[i].filePath.empty()) {
-      files.push_back(ReadInPieces(values[i].filePath));
+      files.push_back(ReadFileInPieces(values[i].filePath));
       Check(sqlite3_bind_blob64(st.get(), index, files.back().data(), files.back().size(), SQLITE_STATIC));
     } else {
       Bind(*this, st.get(), index, values[i].value, FieldType::String);
@@ -329,7 +318,7 @@ int64_t SqliteConnection::ExecuteEdit(const std::string& text, const std::vector
   return sqlite3_changes(db_.get());
 }
 
-bool AcceptsSqlite(std::string_view key) {
+bool AcceptsSqlite(std::string_view key, const ConnectionFacts&) {
   return key.empty() || key == "sqlite" || key == "sqlite3";
 }
 

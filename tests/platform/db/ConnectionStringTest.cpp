@@ -3,6 +3,7 @@
 #include "orlekin/Db.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/Driver.h"
+#include "platform/db/postgres/PostgresTarget.h"
 
 namespace orlekin::db {
 namespace {
@@ -47,9 +48,11 @@ TEST(ConnectionString, ProviderSelectsTheDriver) {
        "DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;DATABASE=db;ByteaAsLongVarBinary=1;"
        "BoolsAsChar=0;UseServerSidePrepare=1;pqopt={options=-cstandard_conforming_strings=on};"
        "Port=5"},
-      {"Provider=PGNP.1;Data Source=h;Additional=boolsaschar=1", "odbc",
+      {"Provider=PGNP.1;Data Source=h;Additional=driver={PostgreSQL Unicode};boolsaschar=1",
+       "odbc",
        "DRIVER={PostgreSQL Unicode};SERVER=h;ByteaAsLongVarBinary=1;UseServerSidePrepare=1;"
-       "pqopt={options=-cstandard_conforming_strings=on};boolsaschar=1"},
+       "pqopt={options=-cstandard_conforming_strings=on};driver={PostgreSQL Unicode};"
+       "boolsaschar=1"},
       {"Provider=SQLOLEDB.1;Data Source=DBSRV;Initial Catalog=SALES", "odbc",
        "DRIVER={FreeTDS};SERVER=DBSRV;DATABASE=SALES"},
       {"Provider=OraOLEDB.Oracle;Data Source=orcl", "odbc", "DRIVER={Oracle};SERVER=orcl"},
@@ -70,6 +73,31 @@ TEST(ConnectionString, ProviderSelectsTheDriver) {
   }
 }
 
+// The well-known PostgreSQL providers reach the native driver, with its keywords as the target;
+// an ODBC driver's name, a DSN or a Driver= attribute reach ODBC.
+TEST(ConnectionString, PostgresProvidersReachTheNativeDriverUnlessOdbcIsNamed) {
+  const struct {
+    const char* string;
+    const char* driver;
+  } cases[] = {
+      {"Provider=PostgreSQL;Data Source=h", "postgres"},
+      {"Provider=postgres 15;Data Source=h", "postgres"},
+      {"Provider=PGNP.1;Data Source=h", "postgres"},
+      {"Provider=PostgreSQL OLE DB Provider;Data Source=h", "postgres"},
+      {"Provider=PostgreSQL Unicode;Data Source=h", "odbc"},
+      {"Provider=MSDASQL;Data Source=pgdsn", "odbc"},
+      {"Provider=PostgreSQL;Data Source=h;Additional=Port=5; Driver = {PostgreSQL ANSI}", "odbc"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Parse(c.string).driver->name, c.driver) << c.string;
+  const ConnectionFacts f =
+      Parse("Provider=PostgreSQL;Data Source=h;User ID=u;Password=p;Initial Catalog=db;"
+            "Additional=Port=5");
+  EXPECT_TRUE(f.driver->targetHoldsCredentials);
+  EXPECT_EQ(postgres::UnpackKeywords(f.target),
+            (postgres::Keywords{
+                {"host", "h"}, {"user", "u"}, {"password", "p"}, {"dbname", "db"}, {"port", "5"}}));
+}
+
 TEST(ConnectionString, ValuesCannotInjectAttributes) {
   ConnectionFacts f = Parse("Provider=FreeTDS;Data Source=h;User ID= u;Password=x};DRIVER={evil");
   EXPECT_EQ(f.target, "DRIVER={FreeTDS};SERVER=h;UID={ u};PWD={x}};DRIVER={evil}");
@@ -88,10 +116,10 @@ TEST(ConnectionString, ValuesAreWrittenAsEachDriverReadsThem) {
     const char* odbc;  // empty: refused
   } cases[] = {
       // psqlODBC unbraces only the password, and decodes + and %XX in an unbraced one.
-      {"PostgreSQL", "we}ird", "a+b%41", "UID=we}ird;PWD={a+b%41}"},
-      {"PostgreSQL", " sp ", "p;w}d", "UID= sp ;PWD={p;w}}d}"},
-      {"PostgreSQL", "we;ird}", "pw", ""},
-      {"PostgreSQL", "{br", "pw", ""},
+      {"PostgreSQL Unicode", "we}ird", "a+b%41", "UID=we}ird;PWD={a+b%41}"},
+      {"PostgreSQL Unicode", " sp ", "p;w}d", "UID= sp ;PWD={p;w}}d}"},
+      {"PostgreSQL Unicode", "we;ird}", "pw", ""},
+      {"PostgreSQL Unicode", "{br", "pw", ""},
       // MariaDB reads braces as ODBC does but trims blanks inside them too.
       {"MariaDB", "we;ird}", "p;w}d{x= +%", "UID={we;ird}}};PWD={p;w}}d{x= +%}"},
       {"MariaDB", " sp", "pw", ""},

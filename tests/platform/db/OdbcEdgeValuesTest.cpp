@@ -1,5 +1,8 @@
-// Values at the edges of what each server's types hold, through its ODBC driver: each is read
-// exactly, or the query fails naming the field and the value; never another value.
+// Values at the edges of what each server's types hold, through its ODBC driver (and PostgreSQL's
+// native one): each is read exactly, or the query fails naming the field and the value; never
+// another value.
+#include <cmath>
+
 #include "tests/platform/db/DbTestSupport.h"
 #include "tests/support/MariadbServer.h"
 #include "tests/support/PostgresServer.h"
@@ -80,6 +83,45 @@ TEST_F(OdbcEdgeValues, Postgres) {
           {"time", "'23:59:59.999999'", FieldType::Time, kDay - 1, nullptr},
           {"oid", "4000000000", FieldType::Int64, int64_t{4000000000}, nullptr},
           {"smallint", "-32768", FieldType::Int16, int64_t{-32768}, nullptr},
+      },
+      [&](const EdgeCase& c) {
+        Exec(std::string("drop table if exists e; create table e as select cast(") + c.literal +
+             " as " + c.type + ") as v");
+      });
+}
+
+// The native driver reads the server's own text: the BC of a date, years past 9999, and
+// infinity refused where the ODBC driver hands over stand-ins.
+TEST_F(OdbcEdgeValues, PostgresNative) {
+  const test::PostgresServer server = test::LoadPostgresServer();
+  ASSERT_FALSE(server.port.empty()) << "the PostgreSQL test server is not running";
+  Connect(server.ConnectionString("PostgreSQL"));
+  constexpr int64_t k100000304 = 2932960;
+  ExpectEveryCase(
+      {
+          {"date", "'2024-02-29'", FieldType::Date, k20240229, nullptr},
+          {"date", "'0044-03-15 BC'", FieldType::Date, k0044BC0315, nullptr},
+          {"date", "'10000-03-04'", FieldType::Date, k100000304, nullptr},
+          {"date", "'infinity'", FieldType::Date, {}, "(Date) cannot hold the value 'infinity'"},
+          {"date", "'-infinity'", FieldType::Date, {}, "value '-infinity'"},
+          {"timestamp", "'infinity'", FieldType::DateTime, {}, "value 'infinity'"},
+          {"timestamp", "'-infinity'", FieldType::DateTime, {}, "value '-infinity'"},
+          {"timestamp", "'10000-03-04 10:00'", FieldType::DateTime, k100000304 * kDay + 10 * kHour,
+           nullptr},
+          {"timestamp", "'0044-03-15 12:00 BC'", FieldType::DateTime,
+           k0044BC0315 * kDay + 12 * kHour, nullptr},
+          {"timestamp", "'2024-02-29 23:59:59.123456'", FieldType::DateTime,
+           k20240229 * kDay + 86'399'123'456, nullptr},
+          {"time", "'24:00:00'", FieldType::Time, kDay, nullptr},
+          {"oid", "4000000000", FieldType::Int64, int64_t{4000000000}, nullptr},
+          {"bigint", "-9223372036854775808", FieldType::Int64, int64_t{INT64_MIN}, nullptr},
+          {"money", "-1234.56", FieldType::Double, -1234.56, nullptr},
+          {"double precision", "'-Infinity'", FieldType::Double, -HUGE_VAL, nullptr},
+          {"real", "0.1", FieldType::Double, 0.1, nullptr},
+          {"numeric", "'NaN'", FieldType::Decimal, std::string("NaN"), nullptr},
+          {"boolean", "false", FieldType::Boolean, false, nullptr},
+          {"bytea", "'\\x00ff'", FieldType::Blob, std::string("\0\xff", 2), nullptr},
+          {"timetz", "'12:30+02'", FieldType::String, std::string("12:30:00+02"), nullptr},
       },
       [&](const EdgeCase& c) {
         Exec(std::string("drop table if exists e; create table e as select cast(") + c.literal +

@@ -15,12 +15,15 @@ using test::ExpectedField;
 using test::ExpectFieldsThenValuesThenNulls;
 using test::OpenPacket;
 
-class OdbcPostgres : public ::testing::Test {
+// Each test runs through the ODBC driver and through the native one (the provider is the
+// parameter).
+class OdbcPostgres : public ::testing::TestWithParam<const char*> {
  protected:
   OdbcPostgres() : server(test::LoadPostgresServer()) {
     con.LoginPrompt = false;
-    con.SetConnectionString(server.ConnectionString());
+    con.SetConnectionString(server.ConnectionString(GetParam()));
   }
+  bool Native() const { return std::string(GetParam()) == "PostgreSQL"; }
   void SetUp() override { ASSERT_FALSE(server.port.empty()) << "the PostgreSQL test server is not running"; }
   void Exec(const std::string& sql) {
     TQuery q(con);
@@ -33,7 +36,7 @@ class OdbcPostgres : public ::testing::Test {
 
 // The types the PostgreSQL driver hands over its own way (the types every database shares are in
 // ServerSuiteTest): real, money, a padded char, long text, fractions of a second, uuid.
-TEST_F(OdbcPostgres, EveryTypeWithSizesAndNulls) {
+TEST_P(OdbcPostgres, EveryTypeWithSizesAndNulls) {
   Exec("drop table if exists types");
   Exec("create table types(r real, m money, fs char(4), t text, tm time, ts timestamp, g uuid)");
   Exec(
@@ -49,7 +52,10 @@ TEST_F(OdbcPostgres, EveryTypeWithSizesAndNulls) {
       {FieldType::Memo, 0, 0, 0, false, std::string(10000, 'x')},
       {FieldType::Time, 0, 0, 0, false, int64_t{45'001'250'000}},
       {FieldType::DateTime, 0, 0, 0, false, int64_t{19782} * 86'400'000'000 + 86'399'500'000},
-      {FieldType::String, 36, 0, 0, false, std::string("A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11")},
+      // The ODBC driver upper-cases a uuid; the native one keeps the server's text.
+      {FieldType::String, 36, 0, 0, false,
+       std::string(Native() ? "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"
+                            : "A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11")},
   };
   ExpectFieldsThenValuesThenNulls(*p.view, expect);
 }
@@ -57,7 +63,7 @@ TEST_F(OdbcPostgres, EveryTypeWithSizesAndNulls) {
 // Text arrives the same whatever the locale: the driver reads the environment's at connecting
 // (it converts its 8-bit text to that locale's codeset, and sets the process's locale to it),
 // and a process may have set another one of its own. Long text in pieces included.
-TEST_F(OdbcPostgres, TextAndNumbersAreTheSameInEveryLocale) {
+TEST_P(OdbcPostgres, TextAndNumbersAreTheSameInEveryLocale) {
   const std::string chinese = ToAnsi(u"中文");
   Exec("drop table if exists texts;"
        " create table texts(s varchar(8), f char(3), m text, i int4, b int8, d float8, r real)");
@@ -94,7 +100,7 @@ TEST_F(OdbcPostgres, TextAndNumbersAreTheSameInEveryLocale) {
     usable(c.environment);
     TConnection fresh("LocaleCon");
     fresh.LoginPrompt = false;
-    fresh.SetConnectionString(server.ConnectionString());
+    fresh.SetConnectionString(server.ConnectionString(GetParam()));
     fresh.Open();
     usable(c.process);
     ASSERT_NE(setlocale(LC_CTYPE, c.process), nullptr);
@@ -117,7 +123,7 @@ TEST_F(OdbcPostgres, TextAndNumbersAreTheSameInEveryLocale) {
   setlocale(LC_ALL, "C");
 }
 
-TEST_F(OdbcPostgres, ManyRowsComeInBlocks) {
+TEST_P(OdbcPostgres, ManyRowsComeInBlocks) {
   TQuery q(con);
   auto p = OpenPacket(q, "select g, 'row ' || g from generate_series(1, 1000) g");
   ASSERT_EQ(p->RowCount(), 1000u);
@@ -127,7 +133,7 @@ TEST_F(OdbcPostgres, ManyRowsComeInBlocks) {
 
 // A row is found again by its table and its place in it: a partitioned table, an inheritance
 // parent, ONLY, an alias and a quoted, qualified name write the one row read; a view is refused.
-TEST_F(OdbcPostgres, EditWritesExactlyTheRowItRead) {
+TEST_P(OdbcPostgres, EditWritesExactlyTheRowItRead) {
   Exec("drop table if exists pt, ip cascade; drop schema if exists s cascade");
   Exec("create table pt(id int, data bytea) partition by list (id);"
        "create table pt1 partition of pt for values in (1);"
@@ -181,7 +187,7 @@ TEST_F(OdbcPostgres, EditWritesExactlyTheRowItRead) {
   EXPECT_NE(error.find("changed or went away after it was read"), std::string::npos) << error;
 }
 
-TEST_F(OdbcPostgres, OutputOfARealProcedure) {
+TEST_P(OdbcPostgres, OutputOfARealProcedure) {
   Exec(
       "create or replace procedure up_getno(inout no text, kind text) language plpgsql as"
       " $$ begin no := kind || '-0042'; end $$");
@@ -195,19 +201,24 @@ TEST_F(OdbcPostgres, OutputOfARealProcedure) {
   EXPECT_EQ(q.Param(0).Value, FieldValue(std::string("A-0042")));
 }
 
-TEST_F(OdbcPostgres, ErrorsCarryTheSqlStateAndNoSecret) {
+TEST_P(OdbcPostgres, ErrorsCarryTheSqlStateAndNoSecret) {
   TQuery q(con);
   q.SetSQL("select * from no_such_table");
   EXPECT_NE(ErrorOf([&] { q.Open(); }).find("42P01"), std::string::npos);
   TConnection bad("Bad");
   bad.LoginPrompt = false;
-  std::string wrong = server.ConnectionString();
+  std::string wrong = server.ConnectionString(GetParam());
   wrong.replace(wrong.find(server.password), server.password.size(), "Wr0ng;pw}");
   bad.SetConnectionString(wrong);
   const std::string error = ErrorOf([&] { bad.Open(); });
   EXPECT_NE(error.find("password authentication failed"), std::string::npos) << error;
   EXPECT_EQ(error.find("Wr0ng"), std::string::npos) << error;
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, OdbcPostgres, ::testing::Values("PostgreSQL Unicode", "PostgreSQL"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.index == 0 ? "Odbc" : "Native");
+                         });
 
 }  // namespace
 }  // namespace orlekin::db
