@@ -138,7 +138,7 @@ class ORLRT_API PacketWriter {
   void Reset();
 
   std::vector<FieldDef> fields_;
-  uint8_t* data_ = nullptr;  // the packet being written (malloc block)
+  uint8_t* data_ = nullptr;  // the packet being written (platform/com/ByteArray.h)
   size_t size_ = 0;          // bytes written
   size_t capacity_ = 0;
   size_t rowsAt_ = 0;                 // where the row area starts

@@ -1,6 +1,5 @@
 // Streams rows into DataPacket form, in one growing block that becomes the result's byte array.
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <new>
@@ -17,7 +16,6 @@ namespace orlekin {
 using namespace packet;
 
 namespace {
-constexpr size_t kFirstCapacity = 4 * 1024;
 constexpr size_t kMaxPacket = std::numeric_limits<uint32_t>::max();
 
 [[noreturn]] void WrongKind(const FieldDef& f, const char* what) {
@@ -52,30 +50,11 @@ PacketWriter::PacketWriter(std::vector<FieldDef> fields) : fields_(std::move(fie
 
 PacketWriter::~PacketWriter() { Reset(); }
 
-// Room for n more bytes: the block grows by half (realloc, so a large packet moves by remapping
-// its pages rather than by copying them). A large packet starts over in the block a released
-// one left (platform/com/ByteArray.h), whose pages are already in memory.
+// Room for n more bytes (platform/com/ByteArray.h: the block grows by half, a large one without
+// copying its pages, into the pages a released packet left where there are some).
 void PacketWriter::Grow(size_t n) {
   if (size_ + n > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
-  const size_t wanted =
-      std::min(std::max({size_ + n, capacity_ + capacity_ / 2, kFirstCapacity}), kMaxPacket);
-  if (capacity_ < kReusedBlockMin && wanted >= kReusedBlockMin) {
-    size_t keptSize = 0;
-    if (void* kept = TakeByteBlock(&keptSize)) {
-      if (keptSize >= size_ + n) {
-        if (size_) std::memcpy(kept, data_, size_);
-        std::free(data_);
-        data_ = static_cast<uint8_t*>(kept);
-        capacity_ = keptSize;
-        return;
-      }
-      ReturnByteBlock(kept, keptSize);
-    }
-  }
-  void* grown = std::realloc(data_, wanted);
-  if (!grown) throw std::bad_alloc();
-  data_ = static_cast<uint8_t*>(grown);
-  capacity_ = wanted;
+  data_ = GrowByteBlock(data_, size_, &capacity_, size_ + n);
 }
 
 // Header and field definitions; the length and the row count are filled in by Complete.
@@ -228,9 +207,7 @@ SAFEARRAY* PacketWriter::Complete() {
   if (spansOfTime_) Put16(data_ + 4, kVersion);
   Put32(data_ + 8, static_cast<uint32_t>(total));
   Put32(data_ + 12, static_cast<uint32_t>(rowOffsets_.size()));
-  if (capacity_ != total)
-    if (void* trimmed = std::realloc(data_, total)) data_ = static_cast<uint8_t*>(trimmed);
-  SAFEARRAY* done = AdoptByteBlock(data_, total);
+  SAFEARRAY* done = AdoptByteBlock(data_, capacity_, total);
   if (!done) throw std::bad_alloc();
   data_ = nullptr;
   Reset();
@@ -238,7 +215,7 @@ SAFEARRAY* PacketWriter::Complete() {
 }
 
 void PacketWriter::Reset() {
-  ReturnByteBlock(data_, capacity_);
+  ReleaseByteBlock(data_, capacity_);
   data_ = nullptr;
   size_ = capacity_ = rowsAt_ = rowStart_ = nullMapAt_ = column_ = 0;
   rowOffsets_.clear();
