@@ -131,7 +131,7 @@ class ORLRT_API PacketWriter {
     return p;
   }
   void Grow(size_t n);
-  void StartValue(bool null);
+  inline void StartValue(bool null);  // defined where it is used, in the writer's own file
   void CheckRow() const;
   void WriteHeader();
   SAFEARRAY* Complete();

@@ -80,7 +80,7 @@ void PacketWriter::WriteHeader() {
   rowsAt_ = size_;
 }
 
-void PacketWriter::StartValue(bool null) {
+inline void PacketWriter::StartValue(bool null) {
   if (column_ >= fields_.size())
     throw std::invalid_argument("more values than fields in a DataPacket row");
   if (column_ == 0) {

@@ -64,6 +64,16 @@ size_t ValidUtf8Length(std::string_view text) {
       i += 8;
       continue;
     }
+    if (n - i < 8) {
+      // The last few bytes in one word: the 8 that end the text (the ones before i are checked
+      // already), or the whole short text.
+      w = 0;
+      if (n >= 8)
+        std::memcpy(&w, s + n - 8, 8);
+      else
+        std::memcpy(&w, s + i, n - i);
+      if ((w & kHighBits) == 0) return n;
+    }
     size_t bad;
     const size_t length = CharacterAt(s + i, n - i, &bad);
     if (length == 0) return i;

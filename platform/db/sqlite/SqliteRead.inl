@@ -95,9 +95,10 @@ void ReadColumn(sqlite3_stmt* st, int i, const FieldDef& f, Sink& sink) {
         micros = std::llround(v);
       } else {
         std::string_view t = ValueText(value);
-        if (f.Type != FieldType::Time && IsZeroDate(t)) return sink.AddNull();
         int64_t v;
         if (ParseTemporal(f.Type, t, &v)) return sink.AddInteger(v);
+        // A zero date never parses (it has month 0), so it is looked for only then.
+        if (f.Type != FieldType::Time && IsZeroDate(t)) return sink.AddNull();
         CannotHold(f, t);
       }
       constexpr int64_t day = 86'400'000'000;
