@@ -23,18 +23,6 @@ constexpr size_t kMaxPacket = std::numeric_limits<uint32_t>::max();
                               what);
 }
 
-bool IsIntegerCoded(FieldType t) {
-  switch (t) {
-    case FieldType::Int16:
-    case FieldType::Int32:
-    case FieldType::Int64:
-    case FieldType::Boolean:
-    case FieldType::Date:
-    case FieldType::Time:
-    case FieldType::DateTime: return true;
-    default: return false;
-  }
-}
 }  // namespace
 
 PacketWriter::PacketWriter(std::vector<FieldDef> fields) : fields_(std::move(fields)) {
@@ -101,8 +89,6 @@ void PacketWriter::AddNull() {
 void PacketWriter::AddInteger(int64_t v) {
   if (column_ < fields_.size()) {
     const FieldDef& f = fields_[column_];
-    if (f.Type == FieldType::Double) return AddDouble(static_cast<double>(v));
-    if (!IsIntegerCoded(f.Type)) WrongKind(f, "an integer");
     bool fits = true;
     switch (f.Type) {
       case FieldType::Int16: fits = v >= INT16_MIN && v <= INT16_MAX; break;
@@ -113,7 +99,10 @@ void PacketWriter::AddInteger(int64_t v) {
         fits = TimeInRange(kVersion, v);
         spansOfTime_ = spansOfTime_ || !TimeInRange(kVersionTimesOfDay, v);
         break;
-      default: break;
+      case FieldType::Int64:
+      case FieldType::DateTime: break;
+      case FieldType::Double: return AddDouble(static_cast<double>(v));
+      default: WrongKind(f, "an integer");
     }
     if (!fits) WrongKind(f, ("the value " + std::to_string(v)).c_str());
   }
@@ -140,20 +129,28 @@ void PacketWriter::AddDouble(double v) {
 }
 
 void PacketWriter::AddBytes(std::string_view bytes) {
-  std::string repaired;
+  bool text = false;
   if (column_ < fields_.size()) {
     const FieldType type = fields_[column_].Type;
     if (FixedWidth(type) != 0) WrongKind(fields_[column_], "text or bytes");
-    if (type != FieldType::Blob && ValidUtf8Length(bytes) != bytes.size()) {
-      repaired = RepairUtf8(bytes);
-      bytes = repaired;
-    }
+    text = type != FieldType::Blob;
   }
   StartValue(false);
   if (bytes.size() > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
   uint8_t* p = Reserve(4 + bytes.size());
-  Put32(p, static_cast<uint32_t>(bytes.size()));
-  if (!bytes.empty()) std::memcpy(p + 4, bytes.data(), bytes.size());
+  size_t written = bytes.size();
+  if (!text) {
+    if (!bytes.empty()) std::memcpy(p + 4, bytes.data(), bytes.size());
+  } else if (CopyUtf8(p + 4, bytes) != bytes.size()) {
+    // Written once more, each ill-formed part replaced.
+    size_ -= 4 + bytes.size();
+    const std::string repaired = RepairUtf8(bytes);
+    if (repaired.size() > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
+    p = Reserve(4 + repaired.size());
+    std::memcpy(p + 4, repaired.data(), repaired.size());
+    written = repaired.size();
+  }
+  Put32(p, static_cast<uint32_t>(written));
   ++column_;
 }
 

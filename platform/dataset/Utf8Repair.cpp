@@ -82,6 +82,24 @@ size_t ValidUtf8Length(std::string_view text) {
   return n;
 }
 
+size_t CopyUtf8(uint8_t* out, std::string_view text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  size_t i = 0;
+#ifdef __SSE2__
+  for (; i + 32 <= n; i += 32) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16));
+    if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 16), b);
+  }
+#endif
+  if (i < n) std::memcpy(out + i, s + i, n - i);
+  // What was copied in blocks is ASCII, so i begins a character.
+  return i + ValidUtf8Length(text.substr(i));
+}
+
 std::string RepairUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);

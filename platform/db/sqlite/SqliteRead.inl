@@ -18,9 +18,10 @@ inline constexpr double kUnixEpochJulianDay = 2440587.5;
 
 // The column's value is fetched once and read with the sqlite3_value_* calls, which skip the
 // statement checks each sqlite3_column_* call makes. Such a value is safe to read on the thread
-// that steps the statement, which is how a connection is used.
+// that steps the statement, which is how a connection is used. Inlined into the row loop, where
+// it runs for every value.
 template <ValueSink Sink>
-void ReadColumn(sqlite3_stmt* st, int i, const FieldDef& f, Sink& sink) {
+[[gnu::always_inline]] inline void ReadColumn(sqlite3_stmt* st, int i, const FieldDef& f, Sink& sink) {
   sqlite3_value* value = sqlite3_column_value(st, i);
   const int kind = sqlite3_value_type(value);
   if (kind == SQLITE_NULL) return sink.AddNull();

@@ -190,6 +190,10 @@ TEST(DataPacket, TextThatIsNotUtf8IsRepaired) {
       {"\xf4\x90\x80\x80", bad + bad + bad + bad},         // past U+10FFFF
       {"\xf0\x9f\x98\x80\x80", "\xf0\x9f\x98\x80" + bad},  // a stray continuation byte
       {std::string(16, 'a') + "\xfe", std::string(16, 'a') + bad},
+      // past the blocks checked 32 bytes at a time: in the second, in the last word, at the end
+      {std::string(40, 'a') + "\xfe" + std::string(30, 'b'), std::string(40, 'a') + bad + std::string(30, 'b')},
+      {std::string(67, 'a') + "\xfe" + "cd", std::string(67, 'a') + bad + "cd"},
+      {std::string(64, 'a') + "\xe4\xb8", std::string(64, 'a') + bad},
   };
   for (FieldType type : {FieldType::String, FieldType::FixedString, FieldType::Memo}) {
     std::vector<Row> rows;
