@@ -441,8 +441,10 @@ TEST(DataPacket, LargeBlocksAreGivenBack) {
   };
   cycle();
   const long long before = VirtualBytes();
-  for (int i = 0; i < 5; ++i) cycle();
-  EXPECT_LT(VirtualBytes() - before, 16ll << 20);
+  for (int i = 0; i < 10; ++i) cycle();
+  // A block lost per cycle would add 90 MiB at the least; the allocator's own caches (the
+  // sanitizer's quarantine above all) stay well below that.
+  EXPECT_LT(VirtualBytes() - before, 64ll << 20);
 }
 
 // A large array of SafeArrayCreate is a fresh mapping, all zeros, even while a used block is kept.
