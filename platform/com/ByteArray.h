@@ -6,8 +6,8 @@
 // a writer's grows by remapping its pages (never copied), on huge pages where the system offers
 // them (one fault per 2 MiB instead of 512). When an array of one is destroyed, the block is kept
 // for the next writer that grows past kMappedBlockMin, whose pages are then already in memory:
-// one block at a time, of at most kKeptBlockMax bytes, which is all the memory kept once every
-// array is released. Smaller blocks are malloc blocks.
+// one block at a time, of at most kKeptBlockMax bytes (the first of a larger one), which is all
+// the memory kept once every array is released. Smaller blocks are malloc blocks.
 //
 // On Windows the system's SAFEARRAY owns memory of its own: blocks are malloc blocks, a writer's
 // is copied into the array once, and none is kept (platform/win/WinByteBlock.cpp).

@@ -109,16 +109,19 @@ uint8_t* GrowByteBlock(uint8_t* data, size_t used, size_t* capacity, size_t need
 void ReleaseByteBlock(void* data, size_t size) {
   if (!data) return;
   if (size < kMappedBlockMin) return std::free(data);
-  const size_t length = MappedLength(size);
-  if (length <= kKeptBlockMax) {
+  auto* block = static_cast<uint8_t*>(data);
+  size_t length = MappedLength(size);
+  {
     std::lock_guard<std::mutex> hold(keptLock);
     if (!kept) {
-      kept = static_cast<uint8_t*>(data);
-      keptLength = length;
+      // A larger block is kept in part: its first kKeptBlockMax bytes.
+      if (length > kKeptBlockMax) munmap(block + kKeptBlockMax, length - kKeptBlockMax);
+      kept = block;
+      keptLength = std::min(length, kKeptBlockMax);
       return;
     }
   }
-  munmap(data, length);
+  munmap(block, length);
 }
 
 SAFEARRAY* AdoptByteBlock(uint8_t* data, size_t capacity, size_t size) {
