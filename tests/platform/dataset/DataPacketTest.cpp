@@ -194,6 +194,8 @@ TEST(DataPacket, TextThatIsNotUtf8IsRepaired) {
       {std::string(40, 'a') + "\xfe" + std::string(30, 'b'), std::string(40, 'a') + bad + std::string(30, 'b')},
       {std::string(67, 'a') + "\xfe" + "cd", std::string(67, 'a') + bad + "cd"},
       {std::string(64, 'a') + "\xe4\xb8", std::string(64, 'a') + bad},
+      {std::string(33, 'a') + "\xe4\xb8\xad\xe6\x96\x87" + std::string(9, 'z') + "\xff",
+       std::string(33, 'a') + "中文" + std::string(9, 'z') + bad},
   };
   for (FieldType type : {FieldType::String, FieldType::FixedString, FieldType::Memo}) {
     std::vector<Row> rows;
