@@ -90,9 +90,10 @@ bool ParseParts(std::string_view t, Parsed* out) {
   // The common form, "yyyy-mm-dd", read without the general number reader: its eight digits
   // checked together.
   auto digit = [&](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(t[i])) - '0'; };
+  auto notDigit = [&](size_t i) { return static_cast<unsigned>(digit(i) > 9); };
   if (t.size() >= 10 && t[4] == '-' && t[7] == '-' &&
-      ((digit(0) > 9) | (digit(1) > 9) | (digit(2) > 9) | (digit(3) > 9) | (digit(5) > 9) |
-       (digit(6) > 9) | (digit(8) > 9) | (digit(9) > 9)) == 0) {
+      (notDigit(0) | notDigit(1) | notDigit(2) | notDigit(3) | notDigit(5) | notDigit(6) |
+       notDigit(8) | notDigit(9)) == 0) {
     y = ((digit(0) * 10 + digit(1)) * 10 + digit(2)) * 10 + digit(3);
     m = digit(5) * 10 + digit(6);
     d = digit(8) * 10 + digit(9);
