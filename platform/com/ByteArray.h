@@ -7,7 +7,8 @@
 // them (one fault per 2 MiB instead of 512). When an array of one is destroyed, the block is kept
 // for the next writer that grows past kMappedBlockMin, whose pages are then already in memory:
 // one block at a time, of at most kKeptBlockMax bytes (the first of a larger one), which is all
-// the memory kept once every array is released. Smaller blocks are malloc blocks.
+// the memory kept once every array is released; and the system may take its pages back whenever
+// it needs memory (MADV_FREE). Smaller blocks are malloc blocks.
 //
 // On Windows the system's SAFEARRAY owns memory of its own: blocks are malloc blocks, a writer's
 // is copied into the array once, and none is kept (platform/win/WinByteBlock.cpp).
@@ -22,7 +23,7 @@
 namespace orlekin {
 
 inline constexpr size_t kMappedBlockMin = 2 * 1024 * 1024;
-inline constexpr size_t kKeptBlockMax = 64 * 1024 * 1024;
+inline constexpr size_t kKeptBlockMax = 256 * 1024 * 1024;  // a result of some 1,000,000 rows
 
 // A malloc block's next capacity: at least `needed`, half as much again as now, and not below a
 // first few KiB, so that a block grown byte by byte moves O(log n) times.

@@ -114,10 +114,12 @@ void ReleaseByteBlock(void* data, size_t size) {
   {
     std::lock_guard<std::mutex> hold(keptLock);
     if (!kept) {
-      // A larger block is kept in part: its first kKeptBlockMax bytes.
+      // A larger block is kept in part: its first kKeptBlockMax bytes. The system may take the
+      // kept pages back whenever it needs memory (they are then fresh pages again).
       if (length > kKeptBlockMax) munmap(block + kKeptBlockMax, length - kKeptBlockMax);
       kept = block;
       keptLength = std::min(length, kKeptBlockMax);
+      madvise(kept, keptLength, MADV_FREE);
       return;
     }
   }

@@ -422,12 +422,22 @@ long long VirtualBytes() {
 // Large blocks are mappings of their own (invisible to the leak checker): every way a packet or a
 // large array ends gives its memory back, apart from the one block kept for the next writer.
 TEST(DataPacket, LargeBlocksAreGivenBack) {
-  auto cycle = [] {
-    for (int rows : {60000, 600000}) {  // 9 MiB, and 90 MiB: more than a block that is kept
+  const std::string piece(14 << 20, 'b');
+  auto cycle = [&] {
+    for (bool huge : {false, true}) {  // 9 MiB, and 280 MiB: more than a block that is kept
       VARIANT v;
       VariantInit(&v);
       PacketWriter w(kThreeFields);
-      WriteRows(w, rows, 1);
+      if (huge) {
+        for (int i = 0; i < 20; ++i) {
+          w.AddInteger(i);
+          w.AddBytes(piece);
+          w.AddDouble(i);
+          w.EndRow();
+        }
+      } else {
+        WriteRows(w, 60000, 1);
+      }
       w.FinishToVariant(&v);
       SAFEARRAY* copy = nullptr;
       ASSERT_EQ(SafeArrayCopy(v.parray, &copy), S_OK);
