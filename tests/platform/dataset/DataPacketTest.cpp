@@ -451,11 +451,11 @@ TEST(DataPacket, LargeBlocksAreGivenBack) {
     WriteRows(abandoned, 60000, 2);
     abandoned.AddInteger(1);  // a row left unfinished
   };
-  cycle();
+  // The allocator's own caches (the sanitizer's above all) grow in the first cycles, then stay.
+  for (int i = 0; i < 3; ++i) cycle();
   const long long before = VirtualBytes();
   for (int i = 0; i < 10; ++i) cycle();
-  // A block lost per cycle would add 90 MiB at the least; the allocator's own caches (the
-  // sanitizer's quarantine above all) stay well below that.
+  // A block lost per cycle would add 90 MiB at the least.
   EXPECT_LT(VirtualBytes() - before, 64ll << 20);
 }
 
