@@ -1,8 +1,11 @@
 // Query results into DataPackets, side by side with the database's own client API reading the
-// same rows: 100,000 rows of five columns (integer, text 20, text 200, double, date).
-//   SQLite: TQuery::Open + TProvider against stepping with the sqlite3 API (goal <= 1.5x);
-//           cutting the last page of 10 rows from the full packet (goal <= 0.05x of the former);
-//           peak extra memory of building the packet against its size (goal <= 2x), for the
+// same rows of five columns (integer, text 20, text 200, double, date).
+//   SQLite: TQuery::Open + TProvider against stepping with the sqlite3 API on a connection opened
+//           SQLITE_OPEN_NOMUTEX, as the driver's is, reading every column: 100,000 rows (goal
+//           <= 1.15x) and 1,000,000 rows (goal <= 1.25x); the first query of a fresh process
+//           against the later ones of that process, for both (goal: as fast); cutting the last
+//           page of 10 rows from the full packet (goal <= 0.05x of the former); the peak extra
+//           resident memory of building the packet against its size (goal <= 2x), for the
 //           process's first query and for later ones.
 //   PostgreSQL: the same through the native driver (goal <= 1.2x) and through ODBC against
 //           libpq's PQexec; the bench starts its own server with tests/support/postgres.sh, or
@@ -12,62 +15,25 @@
 //           of in-memory packets of 10,000 and 1,000,000 rows (goal: the latter <= 3x the former).
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
-#include <malloc.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "automation/Orlekin_TLB.h"
 #include "codecs/MimeBase64.h"
 #include "orlekin/ComApi.h"
 #include "orlekin/Db.h"
-
-// Every allocation of the process (the drivers' included) is counted, for the peak of building.
-extern "C" void* __libc_malloc(size_t);
-extern "C" void* __libc_calloc(size_t, size_t);
-extern "C" void* __libc_realloc(void*, size_t);
-extern "C" void __libc_free(void*);
-
-namespace {
-std::atomic<long long> liveBytes{0}, peakBytes{0};
-void Grew(void* p) {
-  if (!p) return;
-  const long long now = liveBytes += static_cast<long long>(malloc_usable_size(p));
-  long long peak = peakBytes.load();
-  while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
-  }
-}
-void Shrinks(void* p) {
-  if (p) liveBytes -= static_cast<long long>(malloc_usable_size(p));
-}
-}  // namespace
-
-extern "C" void* malloc(size_t n) {
-  void* p = __libc_malloc(n);
-  Grew(p);
-  return p;
-}
-extern "C" void* calloc(size_t n, size_t m) {
-  void* p = __libc_calloc(n, m);
-  Grew(p);
-  return p;
-}
-extern "C" void* realloc(void* old, size_t n) {
-  Shrinks(old);
-  void* p = __libc_realloc(old, n);
-  Grew(p);
-  return p;
-}
-extern "C" void free(void* p) {
-  Shrinks(p);
-  __libc_free(p);
-}
 
 namespace {
 
@@ -75,6 +41,7 @@ using namespace orlekin;
 using namespace orlekin::db;
 
 constexpr int kRows = 100'000;
+constexpr int kLargeRows = 1'000'000;
 
 std::string Text(int i, size_t n) {
   std::string s = "row " + std::to_string(i) + " ";
@@ -83,34 +50,39 @@ std::string Text(int i, size_t n) {
   return s;
 }
 
-const std::string& SqliteFile() {
-  static const std::string path = [] {
-    std::string p = (std::filesystem::temp_directory_path() / "orlekin-databench.db").string();
-    std::filesystem::remove(p);
-    sqlite3* db;
-    sqlite3_open(p.c_str(), &db);
-    sqlite3_exec(db, "create table t(id integer, code varchar(20), name varchar(200), amount double, day date);"
-                 "begin", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st;
-    sqlite3_prepare_v2(db, "insert into t values(?,?,?,?,?)", -1, &st, nullptr);
-    for (int i = 0; i < kRows; ++i) {
-      const std::string code = Text(i, 20), name = Text(i, 200);
-      char day[16];
-      std::snprintf(day, sizeof day, "20%02d-%02d-%02d", i % 30, i % 12 + 1, i % 28 + 1);
-      sqlite3_bind_int(st, 1, i);
-      sqlite3_bind_text(st, 2, code.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(st, 3, name.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_double(st, 4, i * 1.25);
-      sqlite3_bind_text(st, 5, day, -1, SQLITE_TRANSIENT);
-      sqlite3_step(st);
-      sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return p;
-  }();
-  return path;
+std::string SqlitePath(int rows) {
+  return (std::filesystem::temp_directory_path() / ("orlekin-databench-" + std::to_string(rows) + ".db"))
+      .string();
+}
+
+// The database of `rows` rows, made afresh by the first call of the process.
+const std::string& SqliteFile(int rows = kRows) {
+  static std::map<int, std::string> made;
+  if (auto found = made.find(rows); found != made.end()) return found->second;
+  const std::string p = SqlitePath(rows);
+  std::filesystem::remove(p);
+  sqlite3* db;
+  sqlite3_open(p.c_str(), &db);
+  sqlite3_exec(db, "create table t(id integer, code varchar(20), name varchar(200), amount double, day date);"
+               "begin", nullptr, nullptr, nullptr);
+  sqlite3_stmt* st;
+  sqlite3_prepare_v2(db, "insert into t values(?,?,?,?,?)", -1, &st, nullptr);
+  for (int i = 0; i < rows; ++i) {
+    const std::string code = Text(i, 20), name = Text(i, 200);
+    char day[16];
+    std::snprintf(day, sizeof day, "20%02d-%02d-%02d", i % 30, i % 12 + 1, i % 28 + 1);
+    sqlite3_bind_int(st, 1, i);
+    sqlite3_bind_text(st, 2, code.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 3, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_double(st, 4, i * 1.25);
+    sqlite3_bind_text(st, 5, day, -1, SQLITE_TRANSIENT);
+    sqlite3_step(st);
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return made[rows] = p;
 }
 
 const char* kSelect = "select id, code, name, amount, day from t";
@@ -123,16 +95,22 @@ void OpenSql(TConnection& con, VARIANT* out) {
   TProvider(q).Data(out);
 }
 
-TConnection& SqliteConnection() {
-  static TConnection con("MainCon");
-  con.LoginPrompt = false;
-  if (!con.Connected()) con.SetConnectionString("Provider=SQLite;Data Source=" + SqliteFile());
-  return con;
+TConnection& ConnectionTo(const std::string& file) {
+  static std::map<std::string, std::unique_ptr<TConnection>> open;
+  auto& con = open[file];
+  if (!con) {
+    con = std::make_unique<TConnection>("MainCon");
+    con->LoginPrompt = false;
+    con->SetConnectionString("Provider=SQLite;Data Source=" + file);
+  }
+  return *con;
 }
+
+TConnection& SqliteConnection(int rows = kRows) { return ConnectionTo(SqliteFile(rows)); }
 
 // The query into a packet on `con`, each result released outside the timing: releasing it is
 // the caller's work, not the query's.
-void TimeOpenSqlIntoPacket(benchmark::State& state, TConnection& con) {
+void TimeOpenSqlIntoPacket(benchmark::State& state, TConnection& con, int64_t rows) {
   for (auto _ : state) {
     VARIANT v;
     VariantInit(&v);
@@ -142,33 +120,97 @@ void TimeOpenSqlIntoPacket(benchmark::State& state, TConnection& con) {
     VariantClear(&v);
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * rows);
 }
 
 void BM_Sqlite_OpenSqlIntoPacket(benchmark::State& state) {
-  TimeOpenSqlIntoPacket(state, SqliteConnection());
+  const int rows = static_cast<int>(state.range(0));
+  TimeOpenSqlIntoPacket(state, SqliteConnection(rows), rows);
+}
+
+// The peer's connection: the driver's flags, without a progress handler or a busy timeout.
+sqlite3* OpenPeer(const std::string& file) {
+  sqlite3* db;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  return db;
+}
+
+void StepEveryColumn(sqlite3* db) {
+  sqlite3_stmt* st;
+  sqlite3_prepare_v2(db, kSelect, -1, &st, nullptr);
+  size_t sum = 0;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    sum += static_cast<size_t>(sqlite3_column_int64(st, 0));
+    sum += static_cast<size_t>(sqlite3_column_bytes(st, 1)) + *sqlite3_column_text(st, 1);
+    sum += static_cast<size_t>(sqlite3_column_bytes(st, 2)) + *sqlite3_column_text(st, 2);
+    sum += static_cast<size_t>(sqlite3_column_double(st, 3));
+    sum += static_cast<size_t>(sqlite3_column_bytes(st, 4)) + *sqlite3_column_text(st, 4);
+  }
+  sqlite3_finalize(st);
+  benchmark::DoNotOptimize(sum);
 }
 
 void BM_Sqlite_StepWithSqlite3Api(benchmark::State& state) {
-  sqlite3* db;
-  sqlite3_open(SqliteFile().c_str(), &db);
-  for (auto _ : state) {
-    sqlite3_stmt* st;
-    sqlite3_prepare_v2(db, kSelect, -1, &st, nullptr);
-    size_t sum = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      sum += static_cast<size_t>(sqlite3_column_int64(st, 0));
-      sum += static_cast<size_t>(sqlite3_column_bytes(st, 1)) + *sqlite3_column_text(st, 1);
-      sum += static_cast<size_t>(sqlite3_column_bytes(st, 2)) + *sqlite3_column_text(st, 2);
-      sum += static_cast<size_t>(sqlite3_column_double(st, 3));
-      sum += static_cast<size_t>(sqlite3_column_bytes(st, 4)) + *sqlite3_column_text(st, 4);
-    }
-    sqlite3_finalize(st);
-    benchmark::DoNotOptimize(sum);
-  }
+  const int rows = static_cast<int>(state.range(0));
+  sqlite3* db = OpenPeer(SqliteFile(rows));
+  for (auto _ : state) StepEveryColumn(db);
   sqlite3_close(db);
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * rows);
 }
+
+// A child process of this program (see main) runs its first query and then three more, and
+// writes their times in seconds: the first one, then the median of the later ones. `who` is
+// "ours" (OpenSQL into a packet, each released) or "peer" (stepping). Connecting is not timed.
+int FirstQueriesOfThisProcess(const std::string& who, int rows) {
+  using Clock = std::chrono::steady_clock;
+  sqlite3* db = nullptr;
+  TConnection* con = nullptr;
+  if (who == "peer") {
+    db = OpenPeer(SqlitePath(rows));
+  } else {
+    con = &ConnectionTo(SqlitePath(rows));
+    con->Open();
+  }
+  std::vector<double> seconds;
+  for (int i = 0; i < 4; ++i) {
+    VARIANT v;
+    VariantInit(&v);
+    const Clock::time_point start = Clock::now();
+    if (db)
+      StepEveryColumn(db);
+    else
+      OpenSql(*con, &v);
+    seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    VariantClear(&v);
+  }
+  if (db) sqlite3_close(db);
+  std::sort(seconds.begin() + 1, seconds.end());
+  std::printf("%.9f %.9f\n", seconds[0], seconds[2]);
+  return 0;
+}
+
+// The time of a fresh process's first query, with counters for its later ones.
+void FirstQueryOfAProcess(benchmark::State& state, const char* who) {
+  const int rows = static_cast<int>(state.range(0));
+  const std::string command = std::filesystem::read_symlink("/proc/self/exe").string() +
+                              " --first-query " + who + " " + std::to_string(rows);
+  SqliteFile(rows);
+  double first = 0, later = 0;
+  for (auto _ : state) {
+    FILE* child = popen(command.c_str(), "r");
+    double f = 0, l = 0;
+    const bool read = child && std::fscanf(child, "%lf %lf", &f, &l) == 2;
+    if ((child ? pclose(child) : -1) != 0 || !read) return state.SkipWithError("the child process failed");
+    state.SetIterationTime(f);
+    first += f;
+    later += l;
+  }
+  state.counters["later_ms"] = later * 1000 / static_cast<double>(state.iterations());
+  state.counters["first_per_later"] = first / later;
+}
+
+void BM_Sqlite_FirstOpenSqlOfAProcess(benchmark::State& state) { FirstQueryOfAProcess(state, "ours"); }
+void BM_Sqlite_FirstStepOfAProcess(benchmark::State& state) { FirstQueryOfAProcess(state, "peer"); }
 
 void BM_Sqlite_LastPageOf10FromThePacket(benchmark::State& state) {
   VARIANT full;
@@ -185,6 +227,21 @@ void BM_Sqlite_LastPageOf10FromThePacket(benchmark::State& state) {
   VariantClear(&full);
 }
 
+// The peak extra resident memory of the process since StartResidentPeak returned `before`: every
+// page the process holds, whoever allocated it (the peak is the kernel's VmHWM, reset here).
+long long StatusBytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field, 0) == 0) return std::atoll(line.c_str() + std::strlen(field)) * 1024;
+  return 0;
+}
+long long StartResidentPeak() {
+  const long long before = StatusBytes("VmRSS:");
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return before;
+}
+double ResidentPeakSince(long long before) { return static_cast<double>(StatusBytes("VmHWM:") - before); }
+
 // Registered first, so that its first query is the process's first: "cold" is that one, with no
 // released packet's block to reuse; the others ("peak_extra") reuse the block the previous
 // result left, which is memory the process holds already and so counts in "before".
@@ -195,10 +252,9 @@ void BM_Sqlite_PeakMemoryOfOpenSql(benchmark::State& state) {
   for (auto _ : state) {
     VARIANT v;
     VariantInit(&v);
-    const long long before = liveBytes.load();
-    peakBytes = before;
+    const long long before = StartResidentPeak();
     OpenSql(con, &v);
-    peakExtra = static_cast<double>(peakBytes.load() - before);
+    peakExtra = ResidentPeakSince(before);
     packetBytes = static_cast<double>(PacketBytes(v).size());
     ratio = peakExtra / packetBytes;
     if (coldRatio < 0) coldRatio = ratio;
@@ -261,7 +317,7 @@ void BM_Postgres_OpenSqlIntoPacket(benchmark::State& state, std::string PgServer
   TConnection con("MainCon");
   con.LoginPrompt = false;
   con.SetConnectionString(pg.*driver);
-  TimeOpenSqlIntoPacket(state, con);
+  TimeOpenSqlIntoPacket(state, con, kRows);
 }
 
 void BM_Postgres_PQexecReadingEveryValue(benchmark::State& state) {
@@ -364,11 +420,12 @@ void DataCtlOpenSql(benchmark::State& state, const char16_t* conType) {
   for (auto _ : state) {
     VARIANT v;
     VariantInit(&v);
-    const long long before = liveBytes.load();
-    peakBytes = before;
-    if (!Host().Open(conType, &v, &why)) return state.SkipWithError(why.c_str());
-    peakExtra = static_cast<double>(peakBytes.load() - before);
     state.PauseTiming();
+    const long long before = StartResidentPeak();
+    state.ResumeTiming();
+    if (!Host().Open(conType, &v, &why)) return state.SkipWithError(why.c_str());
+    state.PauseTiming();
+    peakExtra = ResidentPeakSince(before);
     packetBytes = static_cast<double>(PacketBytes(v).size());
     VariantClear(&v);
     state.ResumeTiming();
@@ -439,8 +496,14 @@ void BM_Postgres_DataCtlOpenSQL(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Sqlite_PeakMemoryOfOpenSql)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Sqlite_OpenSqlIntoPacket)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sqlite_StepWithSqlite3Api)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite_OpenSqlIntoPacket)->Arg(kRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite_StepWithSqlite3Api)->Arg(kRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite_OpenSqlIntoPacket)->Arg(kLargeRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite_StepWithSqlite3Api)->Arg(kLargeRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite_FirstOpenSqlOfAProcess)->Arg(kRows)->Arg(kLargeRows)->UseManualTime()
+    ->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite_FirstStepOfAProcess)->Arg(kRows)->Arg(kLargeRows)->UseManualTime()
+    ->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_LastPageOf10FromThePacket)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Postgres_OpenSqlIntoPacket, Native, &PgServer::native)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Postgres_OpenSqlIntoPacket, ThroughOdbc, &PgServer::odbc)->Unit(benchmark::kMillisecond);
@@ -455,4 +518,13 @@ BENCHMARK(BM_Postgres_DataCtlOpenSQL)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// "--first-query ours|peer <rows>": the child process of the first-query pairs.
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--first-query") == 0)
+    return FirstQueriesOfThisProcess(argv[2], std::atoi(argv[3]));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

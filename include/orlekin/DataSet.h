@@ -131,14 +131,14 @@ class ORLRT_API PacketWriter {
     return p;
   }
   void Grow(size_t n);
-  void StartValue(bool null);
+  inline void StartValue(bool null);  // defined where it is used, in the writer's own file
   void CheckRow() const;
   void WriteHeader();
   SAFEARRAY* Complete();
   void Reset();
 
   std::vector<FieldDef> fields_;
-  uint8_t* data_ = nullptr;  // the packet being written (malloc block)
+  uint8_t* data_ = nullptr;  // the packet being written (platform/com/ByteArray.h)
   size_t size_ = 0;          // bytes written
   size_t capacity_ = 0;
   size_t rowsAt_ = 0;                 // where the row area starts

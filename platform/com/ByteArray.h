@@ -1,28 +1,52 @@
-// Byte arrays for the runtime's own writers. A block built with malloc/realloc becomes the
-// elements of a SAFEARRAY without a copy. Large blocks are reused: when an array is destroyed,
-// its block is kept (one at a time, within a size bound) for the next writer, whose pages are
-// then already in memory instead of being faulted in afresh for every result.
+// Byte arrays for the runtime's own writers: a writer grows its block with GrowByteBlock and
+// hands it over with AdoptByteBlock, which makes it the elements of a SAFEARRAY without a copy.
+//
+// On Linux an element block from kMappedBlockMin bytes on (a writer's or SafeArrayCreate's) is a
+// mapping of its own, always and only at that size, so that releasing one needs no bookkeeping:
+// a writer's grows by remapping its pages (never copied), on huge pages where the system offers
+// them (one fault per 2 MiB instead of 512). When an array of one is destroyed, the block is kept
+// for the next writer that grows past kMappedBlockMin, whose pages are then already in memory:
+// one block at a time, of at most kKeptBlockMax bytes (the first of a larger one), which is all
+// the memory kept once every array is released; and the system may take its pages back whenever
+// it needs memory (MADV_FREE). Smaller blocks are malloc blocks.
+//
+// On Windows the system's SAFEARRAY owns memory of its own: blocks are malloc blocks, a writer's
+// is copied into the array once, and none is kept (platform/win/WinByteBlock.cpp).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 #include "orlekin/ComTypes.h"
 
 namespace orlekin {
 
-// Blocks from this size on are worth keeping; the largest one kept.
-inline constexpr size_t kReusedBlockMin = 256 * 1024;
-inline constexpr size_t kReusedBlockMax = 64 * 1024 * 1024;
+inline constexpr size_t kMappedBlockMin = 2 * 1024 * 1024;
+inline constexpr size_t kKeptBlockMax = 256 * 1024 * 1024;  // a result of some 1,000,000 rows
 
-// A one-dimensional VT_UI1 array with lower bound 0 and `size` elements that owns `data`, a
-// block from malloc or realloc of at least that size. nullptr (data untouched) when out of
-// memory.
-SAFEARRAY* AdoptByteBlock(void* data, size_t size);
+// A malloc block's next capacity: at least `needed`, half as much again as now, and not below a
+// first few KiB, so that a block grown byte by byte moves O(log n) times.
+inline size_t GrownCapacity(size_t capacity, size_t needed) {
+  constexpr size_t kFirstCapacity = 4 * 1024;
+  return std::max({needed, capacity + capacity / 2, kFirstCapacity});
+}
 
-// The kept block (its size in *size), or nullptr when none is kept. The caller owns it.
-void* TakeByteBlock(size_t* size);
-// Keeps a malloc block of `size` bytes for TakeByteBlock, or frees it when one is kept already
-// or the size is out of bounds.
-void ReturnByteBlock(void* data, size_t size);
+// `data` (nullptr, or a writer's block of *capacity bytes from this function) with room for at
+// least `needed` bytes, its first `used` bytes kept; *capacity becomes its size. The block may
+// move. Throws std::bad_alloc, the block then unchanged.
+uint8_t* GrowByteBlock(uint8_t* data, size_t used, size_t* capacity, size_t needed);
+
+// Frees a writer's block of `capacity` bytes, or an array's element block of `size` bytes (a
+// mapped one may be kept for the next writer).
+void ReleaseByteBlock(void* data, size_t size);
+
+// A one-dimensional VT_UI1 array with lower bound 0 and `size` elements that owns the writer's
+// block (trimmed to `size`). nullptr, the block untouched, when out of memory.
+SAFEARRAY* AdoptByteBlock(uint8_t* data, size_t capacity, size_t size);
+
+// A zero-filled element block of `size` bytes for SafeArrayCreate (Linux's own; nullptr when out
+// of memory).
+void* NewZeroedByteBlock(size_t size);
 
 }  // namespace orlekin

@@ -124,7 +124,7 @@ SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, SAFEARRAYBOUND* rgsabound) {
   psa->fFeatures = FeaturesOf(vt);
   psa->cbElements = size;
   for (UINT d = 0; d < cDims; ++d) psa->rgsabound[d] = rgsabound[cDims - 1 - d];
-  psa->pvData = std::calloc(count ? count : 1, size);
+  psa->pvData = orlekin::NewZeroedByteBlock((count ? count : 1) * size);
   if (!psa->pvData) {
     std::free(block);
     return nullptr;
@@ -141,8 +141,8 @@ HRESULT SafeArrayDestroy(SAFEARRAY* psa) {
   if (!psa) return S_OK;
   if (psa->cLocks > 0) return DISP_E_ARRAYISLOCKED;
   ClearElements(psa);
-  // A large block is kept for the next packet writer (platform/com/ByteArray.h).
-  orlekin::ReturnByteBlock(psa->pvData, ElementCount(psa) * psa->cbElements);
+  // A large block is a mapping, perhaps kept for the next packet writer (platform/com/ByteArray.h).
+  orlekin::ReleaseByteBlock(psa->pvData, ElementCount(psa) * psa->cbElements);
   std::free(reinterpret_cast<unsigned char*>(psa) - kPrefix);
   return S_OK;
 }

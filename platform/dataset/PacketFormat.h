@@ -2,6 +2,8 @@
 // the reader. Every number is little-endian.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -55,17 +57,31 @@ inline bool IsKnownType(uint8_t code) {
 
 inline size_t NullMapSize(size_t fieldCount) { return (fieldCount + 7) / 8; }
 
-inline void Put16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-inline void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+// Little-endian numbers: a plain load or store on a little-endian machine, bytes elsewhere.
+template <class T>
+inline void PutLittle(uint8_t* p, T v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, sizeof v);
+  } else {
+    for (size_t i = 0; i < sizeof v; ++i) p[i] = uint8_t(v >> (8 * i));
+  }
 }
-inline void Put64(uint8_t* p, uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i));
+template <class T>
+inline T GetLittle(const uint8_t* p) {
+  T v;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, p, sizeof v);
+  } else {
+    v = 0;
+    for (size_t i = 0; i < sizeof v; ++i) v = T(v | T(p[i]) << (8 * i));
+  }
+  return v;
 }
-inline uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-inline uint32_t Get32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-inline uint64_t Get64(const uint8_t* p) { return uint64_t(Get32(p)) | uint64_t(Get32(p + 4)) << 32; }
+inline void Put16(uint8_t* p, uint16_t v) { PutLittle(p, v); }
+inline void Put32(uint8_t* p, uint32_t v) { PutLittle(p, v); }
+inline void Put64(uint8_t* p, uint64_t v) { PutLittle(p, v); }
+inline uint16_t Get16(const uint8_t* p) { return GetLittle<uint16_t>(p); }
+inline uint32_t Get32(const uint8_t* p) { return GetLittle<uint32_t>(p); }
+inline uint64_t Get64(const uint8_t* p) { return GetLittle<uint64_t>(p); }
 
 }  // namespace orlekin::packet

@@ -1,6 +1,5 @@
 // Streams rows into DataPacket form, in one growing block that becomes the result's byte array.
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <new>
@@ -17,7 +16,6 @@ namespace orlekin {
 using namespace packet;
 
 namespace {
-constexpr size_t kFirstCapacity = 4 * 1024;
 constexpr size_t kMaxPacket = std::numeric_limits<uint32_t>::max();
 
 [[noreturn]] void WrongKind(const FieldDef& f, const char* what) {
@@ -25,18 +23,6 @@ constexpr size_t kMaxPacket = std::numeric_limits<uint32_t>::max();
                               what);
 }
 
-bool IsIntegerCoded(FieldType t) {
-  switch (t) {
-    case FieldType::Int16:
-    case FieldType::Int32:
-    case FieldType::Int64:
-    case FieldType::Boolean:
-    case FieldType::Date:
-    case FieldType::Time:
-    case FieldType::DateTime: return true;
-    default: return false;
-  }
-}
 }  // namespace
 
 PacketWriter::PacketWriter(std::vector<FieldDef> fields) : fields_(std::move(fields)) {
@@ -52,30 +38,11 @@ PacketWriter::PacketWriter(std::vector<FieldDef> fields) : fields_(std::move(fie
 
 PacketWriter::~PacketWriter() { Reset(); }
 
-// Room for n more bytes: the block grows by half (realloc, so a large packet moves by remapping
-// its pages rather than by copying them). A large packet starts over in the block a released
-// one left (platform/com/ByteArray.h), whose pages are already in memory.
+// Room for n more bytes (platform/com/ByteArray.h: the block grows by half, a large one without
+// copying its pages, into the pages a released packet left where there are some).
 void PacketWriter::Grow(size_t n) {
   if (size_ + n > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
-  const size_t wanted =
-      std::min(std::max({size_ + n, capacity_ + capacity_ / 2, kFirstCapacity}), kMaxPacket);
-  if (capacity_ < kReusedBlockMin && wanted >= kReusedBlockMin) {
-    size_t keptSize = 0;
-    if (void* kept = TakeByteBlock(&keptSize)) {
-      if (keptSize >= size_ + n) {
-        if (size_) std::memcpy(kept, data_, size_);
-        std::free(data_);
-        data_ = static_cast<uint8_t*>(kept);
-        capacity_ = keptSize;
-        return;
-      }
-      ReturnByteBlock(kept, keptSize);
-    }
-  }
-  void* grown = std::realloc(data_, wanted);
-  if (!grown) throw std::bad_alloc();
-  data_ = static_cast<uint8_t*>(grown);
-  capacity_ = wanted;
+  data_ = GrowByteBlock(data_, size_, &capacity_, size_ + n);
 }
 
 // Header and field definitions; the length and the row count are filled in by Complete.
@@ -101,7 +68,7 @@ void PacketWriter::WriteHeader() {
   rowsAt_ = size_;
 }
 
-void PacketWriter::StartValue(bool null) {
+inline void PacketWriter::StartValue(bool null) {
   if (column_ >= fields_.size())
     throw std::invalid_argument("more values than fields in a DataPacket row");
   if (column_ == 0) {
@@ -122,8 +89,6 @@ void PacketWriter::AddNull() {
 void PacketWriter::AddInteger(int64_t v) {
   if (column_ < fields_.size()) {
     const FieldDef& f = fields_[column_];
-    if (f.Type == FieldType::Double) return AddDouble(static_cast<double>(v));
-    if (!IsIntegerCoded(f.Type)) WrongKind(f, "an integer");
     bool fits = true;
     switch (f.Type) {
       case FieldType::Int16: fits = v >= INT16_MIN && v <= INT16_MAX; break;
@@ -134,7 +99,10 @@ void PacketWriter::AddInteger(int64_t v) {
         fits = TimeInRange(kVersion, v);
         spansOfTime_ = spansOfTime_ || !TimeInRange(kVersionTimesOfDay, v);
         break;
-      default: break;
+      case FieldType::Int64:
+      case FieldType::DateTime: break;
+      case FieldType::Double: return AddDouble(static_cast<double>(v));
+      default: WrongKind(f, "an integer");
     }
     if (!fits) WrongKind(f, ("the value " + std::to_string(v)).c_str());
   }
@@ -161,20 +129,28 @@ void PacketWriter::AddDouble(double v) {
 }
 
 void PacketWriter::AddBytes(std::string_view bytes) {
-  std::string repaired;
+  bool text = false;
   if (column_ < fields_.size()) {
     const FieldType type = fields_[column_].Type;
     if (FixedWidth(type) != 0) WrongKind(fields_[column_], "text or bytes");
-    if (type != FieldType::Blob && ValidUtf8Length(bytes) != bytes.size()) {
-      repaired = RepairUtf8(bytes);
-      bytes = repaired;
-    }
+    text = type != FieldType::Blob;
   }
   StartValue(false);
   if (bytes.size() > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
   uint8_t* p = Reserve(4 + bytes.size());
-  Put32(p, static_cast<uint32_t>(bytes.size()));
-  if (!bytes.empty()) std::memcpy(p + 4, bytes.data(), bytes.size());
+  size_t written = bytes.size();
+  if (!text) {
+    if (!bytes.empty()) std::memcpy(p + 4, bytes.data(), bytes.size());
+  } else if (CopyUtf8(p + 4, bytes) != bytes.size()) {
+    // Written once more, each ill-formed part replaced.
+    size_ -= 4 + bytes.size();
+    const std::string repaired = RepairUtf8(bytes);
+    if (repaired.size() > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
+    p = Reserve(4 + repaired.size());
+    std::memcpy(p + 4, repaired.data(), repaired.size());
+    written = repaired.size();
+  }
+  Put32(p, static_cast<uint32_t>(written));
   ++column_;
 }
 
@@ -228,9 +204,7 @@ SAFEARRAY* PacketWriter::Complete() {
   if (spansOfTime_) Put16(data_ + 4, kVersion);
   Put32(data_ + 8, static_cast<uint32_t>(total));
   Put32(data_ + 12, static_cast<uint32_t>(rowOffsets_.size()));
-  if (capacity_ != total)
-    if (void* trimmed = std::realloc(data_, total)) data_ = static_cast<uint8_t*>(trimmed);
-  SAFEARRAY* done = AdoptByteBlock(data_, total);
+  SAFEARRAY* done = AdoptByteBlock(data_, capacity_, total);
   if (!done) throw std::bad_alloc();
   data_ = nullptr;
   Reset();
@@ -238,7 +212,7 @@ SAFEARRAY* PacketWriter::Complete() {
 }
 
 void PacketWriter::Reset() {
-  ReturnByteBlock(data_, capacity_);
+  ReleaseByteBlock(data_, capacity_);
   data_ = nullptr;
   size_ = capacity_ = rowsAt_ = rowStart_ = nullMapAt_ = column_ = 0;
   rowOffsets_.clear();

@@ -9,6 +9,8 @@
 namespace orlekin {
 namespace {
 
+constexpr uint64_t kHighBits = 0x8080808080808080u;  // of each byte in a word
+
 // The length of the well-formed character at s (n bytes left), or 0 with *bad set to the bytes
 // of its ill-formed part (at least one).
 size_t CharacterAt(const unsigned char* s, size_t n, size_t* bad) {
@@ -46,7 +48,6 @@ size_t ValidUtf8Length(std::string_view text) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   size_t i = 0;
-  constexpr uint64_t kHighBits = 0x8080808080808080u;
   while (i < n) {
     // Most text is ASCII: 32 bytes, then 8, at a time.
 #ifdef __SSE2__
@@ -70,6 +71,45 @@ size_t ValidUtf8Length(std::string_view text) {
     i += length;
   }
   return n;
+}
+
+size_t CopyUtf8(uint8_t* out, std::string_view text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  size_t i = 0;
+#ifdef __SSE2__
+  for (; i + 32 <= n; i += 32) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16));
+    if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 16), b);
+  }
+  if (i + 16 <= n) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    if (_mm_movemask_epi8(a) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), a);
+      i += 16;
+    }
+  }
+#endif
+  uint64_t w;
+  for (; i + 8 <= n; i += 8) {
+    std::memcpy(&w, s + i, 8);
+    if (w & kHighBits) break;
+    std::memcpy(out + i, &w, 8);
+  }
+  if (i < n && n >= 8 && i + 8 > n) {
+    // The last few bytes as the 8 that end the text: those before i are ASCII, copied already.
+    std::memcpy(&w, s + n - 8, 8);
+    if ((w & kHighBits) == 0) {
+      std::memcpy(out + n - 8, &w, 8);
+      return n;
+    }
+  }
+  // From the first byte that is not ASCII (or a short text), character by character.
+  if (i < n) std::memcpy(out + i, s + i, n - i);
+  return i + ValidUtf8Length(text.substr(i));
 }
 
 std::string RepairUtf8(std::string_view text) {

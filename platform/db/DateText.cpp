@@ -87,10 +87,13 @@ bool ParseParts(std::string_view t, Parsed* out) {
   size_t p = 0;
   bool minus = false;
   int64_t y, m, d;
-  auto digit = [&](size_t i) { return int64_t(t[i] - '0'); };
-  if (t.size() >= 10 && t[4] == '-' && t[7] == '-' && IsDigit(t[0]) && IsDigit(t[1]) && IsDigit(t[2]) &&
-      IsDigit(t[3]) && IsDigit(t[5]) && IsDigit(t[6]) && IsDigit(t[8]) && IsDigit(t[9])) {
-    // The common form, "yyyy-mm-dd", read without the general number reader.
+  // The common form, "yyyy-mm-dd", read without the general number reader: its eight digits
+  // checked together.
+  auto digit = [&](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(t[i])) - '0'; };
+  auto notDigit = [&](size_t i) { return static_cast<unsigned>(digit(i) > 9); };
+  if (t.size() >= 10 && t[4] == '-' && t[7] == '-' &&
+      (notDigit(0) | notDigit(1) | notDigit(2) | notDigit(3) | notDigit(5) | notDigit(6) |
+       notDigit(8) | notDigit(9)) == 0) {
     y = ((digit(0) * 10 + digit(1)) * 10 + digit(2)) * 10 + digit(3);
     m = digit(5) * 10 + digit(6);
     d = digit(8) * 10 + digit(9);
@@ -118,7 +121,7 @@ bool ParseParts(std::string_view t, Parsed* out) {
   // Year 1 BC is year 0.
   if (minus) y = -y;
   if (beforeChrist) y = 1 - y;
-  if (m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, static_cast<unsigned>(m))) return false;
+  if (m < 1 || m > 12 || d < 1 || (d > 28 && d > DaysInMonth(y, static_cast<unsigned>(m)))) return false;
   out->days = DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d));
   return true;
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "orlekin/ComApi.h"
@@ -187,6 +190,12 @@ TEST(DataPacket, TextThatIsNotUtf8IsRepaired) {
       {"\xf4\x90\x80\x80", bad + bad + bad + bad},         // past U+10FFFF
       {"\xf0\x9f\x98\x80\x80", "\xf0\x9f\x98\x80" + bad},  // a stray continuation byte
       {std::string(16, 'a') + "\xfe", std::string(16, 'a') + bad},
+      // past the blocks checked 32 bytes at a time: in the second, in the last word, at the end
+      {std::string(40, 'a') + "\xfe" + std::string(30, 'b'), std::string(40, 'a') + bad + std::string(30, 'b')},
+      {std::string(67, 'a') + "\xfe" + "cd", std::string(67, 'a') + bad + "cd"},
+      {std::string(64, 'a') + "\xe4\xb8", std::string(64, 'a') + bad},
+      {std::string(33, 'a') + "\xe4\xb8\xad\xe6\x96\x87" + std::string(9, 'z') + "\xff",
+       std::string(33, 'a') + "中文" + std::string(9, 'z') + bad},
   };
   for (FieldType type : {FieldType::String, FieldType::FixedString, FieldType::Memo}) {
     std::vector<Row> rows;
@@ -300,12 +309,13 @@ TEST(DataPacket, PageChecksTheOffsetsOfItsRows) {
   }
 }
 
-// A large packet is written into the block a released one left; whatever that block held, every
-// packet reads back as written, also with threads building and releasing packets at once.
+// A large packet (past 2 MiB) is written into the block a released one left; whatever that block
+// held, every packet reads back as written, also with threads building and releasing packets at
+// once.
 TEST(DataPacket, LargePacketsReuseReleasedBlocksAndReadBackIntact) {
   auto build = [](int seed, VARIANT* out) {
     PacketWriter w({{"n", FieldType::Int32}, {"s", FieldType::String}});
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 24000; ++i) {
       w.AddInteger(seed + i);
       w.AddBytes(std::string(100 + i % 7, char('a' + (seed + i) % 26)));
       w.EndRow();
@@ -314,7 +324,7 @@ TEST(DataPacket, LargePacketsReuseReleasedBlocksAndReadBackIntact) {
   };
   auto check = [](int seed, const VARIANT& v) {
     PacketView view(PacketBytes(v));
-    bool intact = view.RowCount() == 3000;
+    bool intact = view.RowCount() == 24000;
     for (size_t i = 0; intact && i < view.RowCount(); i += 97)
       intact = view.Row(i) ==
                Row{int64_t{seed + int(i)}, std::string(100 + i % 7, char('a' + (seed + i) % 26))};
@@ -349,6 +359,119 @@ TEST(DataPacket, LargePacketsReuseReleasedBlocksAndReadBackIntact) {
     });
   for (auto& th : threads) th.join();
   EXPECT_EQ(wrong, 0);
+}
+
+// `rows` rows of three fields whose texts vary in length with the row and the seed.
+void WriteRows(PacketWriter& w, int rows, int seed) {
+  for (int i = 0; i < rows; ++i) {
+    w.AddInteger(seed + i);
+    w.AddBytes(std::string(static_cast<size_t>(i * 7 + seed) % 300, char('a' + i % 26)));
+    w.AddDouble(i * 0.5);
+    w.EndRow();
+  }
+}
+const std::vector<FieldDef> kThreeFields = {
+    {"n", FieldType::Int32}, {"s", FieldType::String}, {"x", FieldType::Double}};
+
+std::vector<uint8_t> ArrayBytes(const VARIANT& v) {
+  auto span = PacketBytes(v);
+  return {span.begin(), span.end()};
+}
+
+// However its block came about - fresh, the kept block of a smaller packet grown by moving its
+// pages, or the kept block of a larger one - a large packet has the same bytes as the one the
+// writer returns as a vector.
+TEST(DataPacket, LargePacketsHaveTheSameBytesWhereverTheirBlockCameFrom) {
+  constexpr int kRows = 40000;  // some 6 MiB
+  PacketWriter reference(kThreeFields);
+  WriteRows(reference, kRows, 3);
+  const std::vector<uint8_t> expected = reference.Finish();
+  ASSERT_GT(expected.size(), 4u << 20);
+  PacketView view(expected);
+  ASSERT_EQ(view.RowCount(), size_t{kRows});
+  EXPECT_EQ(view.Row(kRows - 1),
+            (Row{int64_t{3 + kRows - 1}, std::string(((kRows - 1) * 7 + 3) % 300, char('a' + (kRows - 1) % 26)),
+                 (kRows - 1) * 0.5}));
+  for (int before : {0, 16000, 120000}) {
+    if (before) {
+      // Leaves its block behind: 2.4 MiB, smaller than the packet, or 18 MiB, larger.
+      VARIANT left;
+      VariantInit(&left);
+      PacketWriter w(kThreeFields);
+      WriteRows(w, before, 9);
+      w.FinishToVariant(&left);
+      VariantClear(&left);
+    }
+    VARIANT v;
+    VariantInit(&v);
+    PacketWriter w(kThreeFields);
+    WriteRows(w, kRows, 3);
+    w.FinishToVariant(&v);
+    EXPECT_EQ(ArrayBytes(v), expected) << "after a packet of " << before << " rows";
+    VariantClear(&v);
+  }
+}
+
+long long VirtualBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) return std::atoll(line.c_str() + 7) * 1024;
+  return -1;
+}
+
+// Large blocks are mappings of their own (invisible to the leak checker): every way a packet or a
+// large array ends gives its memory back, apart from the one block kept for the next writer.
+TEST(DataPacket, LargeBlocksAreGivenBack) {
+  const std::string piece(14 << 20, 'b');
+  auto cycle = [&] {
+    for (bool huge : {false, true}) {  // 9 MiB, and 280 MiB: more than a block that is kept
+      VARIANT v;
+      VariantInit(&v);
+      PacketWriter w(kThreeFields);
+      if (huge) {
+        for (int i = 0; i < 20; ++i) {
+          w.AddInteger(i);
+          w.AddBytes(piece);
+          w.AddDouble(i);
+          w.EndRow();
+        }
+      } else {
+        WriteRows(w, 60000, 1);
+      }
+      w.FinishToVariant(&v);
+      SAFEARRAY* copy = nullptr;
+      ASSERT_EQ(SafeArrayCopy(v.parray, &copy), S_OK);
+      SafeArrayDestroy(copy);
+      VariantClear(&v);
+    }
+    PacketWriter finished(kThreeFields);
+    WriteRows(finished, 60000, 2);
+    EXPECT_GT(finished.Finish().size(), 8u << 20);
+    PacketWriter abandoned(kThreeFields);
+    WriteRows(abandoned, 60000, 2);
+    abandoned.AddInteger(1);  // a row left unfinished
+  };
+  // The allocator's own caches (the sanitizer's above all) grow in the first cycles, then stay.
+  for (int i = 0; i < 3; ++i) cycle();
+  const long long before = VirtualBytes();
+  for (int i = 0; i < 10; ++i) cycle();
+  // A block lost per cycle would add 90 MiB at the least.
+  EXPECT_LT(VirtualBytes() - before, 64ll << 20);
+}
+
+// A large array of SafeArrayCreate is a fresh mapping, all zeros, even while a used block is kept.
+TEST(DataPacket, LargeArraysStartZeroedBesideAKeptBlock) {
+  VARIANT used;
+  VariantInit(&used);
+  PacketWriter w(kThreeFields);
+  WriteRows(w, 30000, 5);
+  w.FinishToVariant(&used);
+  VariantClear(&used);
+  SAFEARRAY* fresh = SafeArrayCreateVector(VT_UI1, 0, 5u << 20);
+  ASSERT_NE(fresh, nullptr);
+  const auto* bytes = static_cast<const uint8_t*>(fresh->pvData);
+  EXPECT_TRUE(std::all_of(bytes, bytes + (5u << 20), [](uint8_t b) { return b == 0; }));
+  SafeArrayDestroy(fresh);
 }
 
 TEST(DataPacket, BytesOfVariants) {
