@@ -22,8 +22,9 @@ install(TARGETS orlekinrt EXPORT OrlekinTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS orlekin LIBRARY DESTINATION ${ORLEKIN_COMPONENT_DIR} NAMELINK_SKIP)
-# The FLTK backend, which the runtime loads from its own directory when a display is there.
-install(TARGETS orlekinrt-fltk LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# The runtime's modules, which it loads from its own directory on first use: the FLTK backend
+# when a display is there, the ODBC driver when an ODBC connection is made.
+install(TARGETS orlekinrt-fltk orlekinrt-odbc LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS orlekin_host EXPORT OrlekinTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/orlekin DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
