@@ -66,6 +66,7 @@ struct LessIgnoringCase {
   constexpr bool operator()(std::string_view a, std::string_view b) const {
     const size_t n = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < n; ++i) {
+      if (a[i] == b[i]) continue;  // keys share long paths: equal bytes need no folding
       const char32_t x = ascii_case::Unit(a[i]), y = ascii_case::Unit(b[i]);
       if (x != y) return x < y;
     }
