@@ -12,8 +12,12 @@ file(RELATIVE_PATH tool_to_component ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_LIBDIR}/orlekin/liborlekin.so)
 set_target_properties(orlekin_host PROPERTIES INSTALL_RPATH "$ORIGIN/${tool_to_libdir}")
 set_target_properties(orlekin PROPERTIES INSTALL_RPATH "$ORIGIN/..")
-set_target_properties(orlekinrt PROPERTIES INSTALL_RPATH "$ORIGIN"
+# The runtime and its modules look beside themselves wherever they are: built with the installed
+# search path, they carry none of the empty entries that CMake adds to an installed target's build
+# path (each a search of the working directory for every library they need).
+set_target_properties(orlekinrt PROPERTIES INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON
   VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+set_target_properties(orlekinrt-fltk orlekinrt-odbc PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
 # The host tool's default library when none is built beside it.
 target_compile_definitions(orlekin_host PRIVATE
   ORLEKIN_INSTALLED_COMPONENT="${tool_to_component}")
