@@ -23,9 +23,10 @@ install(TARGETS orlekinrt EXPORT OrlekinTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS orlekin LIBRARY DESTINATION ${ORLEKIN_COMPONENT_DIR} NAMELINK_SKIP)
-# The UI modules (FLTK's), which the runtime loads from its own directory by name.
-get_property(ui_modules GLOBAL PROPERTY ORLEKIN_UI_MODULES)
-install(TARGETS ${ui_modules} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# The runtime's modules, which it loads from its own directory on first use: the UI backends
+# (FLTK's when a display is there) and the drivers whose client library only they need.
+get_property(runtime_modules GLOBAL PROPERTY ORLEKIN_RUNTIME_MODULES)
+install(TARGETS ${runtime_modules} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS orlekin_host EXPORT OrlekinTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/orlekin DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 

@@ -18,6 +18,16 @@ got=$(cd "$work" && printf 'new f Orlekin.FuncStorage\ncall f GetPYM "中国"\nn
 [ "$got" = "ok
 ZG
 ok" ] || { echo "the installed tool printed: $got"; exit 1; }
+# The ODBC driver's module is installed beside the runtime: a missing DSN is the driver manager's
+# failure, not a module that does not load.
+printf '[Connect]\r\nDataBaseType=SQLServer\r\nProvider=MSDASQL.1\r\nDataSource=nosuchdsn\r\n' \
+  > "$work/Setup.ini"
+got=$(cd "$work" && printf 'new d Orlekin.DataCtl\ncall d Connect 1\n' |
+      env -u ORLEKIN_REGISTRY_DIR ORLEKIN_UI=headless ORLEKIN_HOST_DIR="$work/" orlekin run | tail -n 1)
+case $got in
+  "ERROR: IM002: "*) ;;
+  *) echo "an ODBC connection with the installed tool printed: $got"; exit 1 ;;
+esac
 DEBIAN_FRONTEND=noninteractive apt-get remove -y -q orlekin > "$work/remove.log" 2>&1 ||
   { cat "$work/remove.log"; exit 1; }
 ! grep -qi "orlekin\." "$store" || { echo "removing left a registration:"; cat "$store"; exit 1; }

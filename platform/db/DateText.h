@@ -1,5 +1,5 @@
 // Dates and times as text, for drivers that hand them over as text (or whose own conversion
-// cannot be trusted with every value the server holds).
+// cannot be trusted with every value the server holds). What driver modules use is exported.
 #pragma once
 
 #include <cstdint>
@@ -25,10 +25,10 @@ bool ParseTime(std::string_view text, int64_t* micros);      // a time, or a dat
 bool ParseDateTime(std::string_view text, int64_t* micros);  // a date-time, or a date at 00:00
 
 // The text as the value of a Date, Time or DateTime field (ParseDate, ParseTime, ParseDateTime).
-bool ParseTemporal(FieldType type, std::string_view text, int64_t* value);
+ORLRT_API bool ParseTemporal(FieldType type, std::string_view text, int64_t* value);
 
 // The "no date" that MariaDB stores for a missing or invalid one ("0000-00-00", with or without
 // a time of 00:00:00): read as NULL.
-bool IsZeroDate(std::string_view text);
+ORLRT_API bool IsZeroDate(std::string_view text);
 
 }  // namespace orlekin::db

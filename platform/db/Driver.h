@@ -15,18 +15,21 @@
 
 #include "orlekin/Db.h"
 #include "platform/db/ConnectionString.h"
+#include "platform/sys/SideModule.h"
 
 namespace orlekin::db {
 
+// The failures that drivers throw (exported, so that those of a driver module are the same types).
+
 // The server went away: the connection is unusable and must be opened again.
-class LostConnection : public DbError {
+class ORLRT_API LostConnection : public DbError {
  public:
   using DbError::DbError;
 };
 
 // The database rolled the open transaction back by itself (a deadlock, a conflict resolved by a
 // rollback, an interrupted write on SQLite); the connection itself is still usable.
-class TransactionRolledBack : public DbError {
+class ORLRT_API TransactionRolledBack : public DbError {
  public:
   using DbError::DbError;
 };
@@ -131,5 +134,24 @@ struct DriverRow {
 
 // The rows in the order they are asked; the first that accepts a provider takes it.
 std::span<const DriverRow* const> Drivers();
+
+// A driver that is a module of its own, so that the runtime loads the database's client library
+// only when a connection uses the driver: platform/db/CMakeLists.txt builds the driver's folder,
+// but for its row (<Name>Row.cpp, which stays in the runtime and needs no client library), with
+// orlekin_driver_module(<name> LIBS <client library>). The module defines its entry once:
+//   ORLEKIN_DRIVER_MODULE(name) { static const DriverModule m{&Open, ...}; return &m; }
+// and the row reaches it through LoadDriverModule("name").
+struct DriverModule {
+  std::unique_ptr<DriverConnection> (*open)(const std::string& target, const OpenOptions& options);
+  // The installed ODBC drivers (the ODBC module; null in the others).
+  std::vector<std::string> (*installedOdbcDrivers)();
+};
+
+#define ORLEKIN_DRIVER_MODULE(name) \
+  ORLRT_SIDE_MODULE_ENTRY const orlekin::db::DriverModule* OrlekinDriverModule_##name()
+
+// The entry of the driver module `name`, loaded on first use and kept; throws DbError naming the
+// module and why when it does not load (not installed, or its client library missing).
+const DriverModule& LoadDriverModule(std::string_view name);
 
 }  // namespace orlekin::db

@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "orlekin/Export.h"
+
 namespace orlekin::db {
 
-std::string ReadFileInPieces(const std::string& osPath);
+ORLRT_API std::string ReadFileInPieces(const std::string& osPath);
 
 }  // namespace orlekin::db

@@ -247,8 +247,7 @@ RegistryStore RegistryStore::Parse(std::string_view text) {
       if (line.back() != ']') throw LineError{"a key line without its closing bracket"};
       std::string_view path = line.substr(1, line.size() - 2);
       CheckKeyPath(path);
-      store.Create(path);
-      current = store.Find(path);
+      current = store.CreateKey(path).first;
       keyLost = false;
       return;
     }
@@ -306,7 +305,7 @@ std::string RegistryStore::Serialize() const {
 }
 
 RegistryKey* RegistryStore::Find(std::string_view path) {
-  auto it = keys_.find(std::string(path));
+  auto it = keys_.find(path);
   return it == keys_.end() ? nullptr : &it->second;
 }
 
@@ -314,18 +313,17 @@ const RegistryKey* RegistryStore::Find(std::string_view path) const {
   return const_cast<RegistryStore*>(this)->Find(path);
 }
 
-bool RegistryStore::Create(std::string_view path) {
-  bool created = false;
-  for (size_t cut = path.find('\\'); ; cut = path.find('\\', cut + 1)) {
-    std::string_view prefix = cut == std::string_view::npos ? path : path.substr(0, cut);
-    std::string key(prefix);
-    if (keys_.find(key) == keys_.end()) {
-      keys_.emplace(key, RegistryKey{key, {}});
-      created = prefix.size() == path.size();
-    }
-    if (cut == std::string_view::npos) break;
-  }
-  return created;
+bool RegistryStore::Create(std::string_view path) { return CreateKey(path).second; }
+
+// Asks from the key upwards, so that a store's text, which lists the parents first, costs one
+// search per key.
+std::pair<RegistryKey*, bool> RegistryStore::CreateKey(std::string_view path) {
+  auto at = keys_.lower_bound(path);
+  if (at != keys_.end() && !keys_.key_comp()(path, at->first)) return {&at->second, false};
+  if (size_t cut = path.rfind('\\'); cut != std::string_view::npos) CreateKey(path.substr(0, cut));
+  std::string key(path);
+  at = keys_.emplace_hint(at, key, RegistryKey{key, {}});
+  return {&at->second, true};
 }
 
 bool RegistryStore::HasSubkeys(std::string_view path) const {

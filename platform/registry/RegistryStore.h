@@ -76,6 +76,9 @@ class RegistryStore {
   }
 
  private:
+  // Create's work: the key, and whether it is new.
+  std::pair<RegistryKey*, bool> CreateKey(std::string_view path);
+
   std::map<std::string, RegistryKey, LessIgnoringCase> keys_;
   std::optional<StoreDamage> damage_;
 };

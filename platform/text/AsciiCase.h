@@ -59,11 +59,14 @@ constexpr bool EqualsIgnoreCase(std::u16string_view a, std::string_view b) {
   return ascii_case::Equal(a, b);
 }
 
-// Orders as the lower-cased bytes do, for maps keyed by names without case.
+// Orders as the lower-cased bytes do, for maps keyed by names without case (looked up by any
+// string view, without a copy).
 struct LessIgnoringCase {
+  using is_transparent = void;
   constexpr bool operator()(std::string_view a, std::string_view b) const {
     const size_t n = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < n; ++i) {
+      if (a[i] == b[i]) continue;  // keys share long paths: equal bytes need no folding
       const char32_t x = ascii_case::Unit(a[i]), y = ascii_case::Unit(b[i]);
       if (x != y) return x < y;
     }

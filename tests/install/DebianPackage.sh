@@ -13,7 +13,9 @@ trap 'rm -rf "$work"' EXIT
   { cat "$work/cpack.log"; exit 1; }
 deb=$(ls "$work"/orlekin_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libstdc++6 libfltk1.3 libsqlite3-0 libodbc2; do
+# The C++ runtime is linked into each binary; the ODBC driver manager and libpq come with the
+# driver modules.
+for lib in libc6 libfltk1.3 libsqlite3-0 libodbc2 libpq5; do
   case "$depends" in *"$lib"*) ;; *) echo "Depends lacks $lib: $depends"; exit 1 ;; esac
 done
 root="$work/root"
@@ -24,6 +26,9 @@ for f in usr/bin/orlekin usr/include/orlekin/Orlekin_TLB.h usr/lib/cmake/Orlekin
 done
 lib=$(cd "$root" && find usr -name liborlekin.so)
 [ -n "$lib" ] || { echo "the package lacks liborlekin.so"; exit 1; }
+for module in liborlekinrt-fltk.so liborlekinrt-odbc.so liborlekinrt-postgres.so; do
+  [ -n "$(cd "$root" && find usr -name "$module")" ] || { echo "the package lacks $module"; exit 1; }
+done
 for f in $(cd "$root" && find usr -type f \( -name '*.so*' -o -path '*/bin/*' \)); do
   case $(file -b "$root/$f") in *"not stripped"*) echo "/$f is not stripped"; exit 1 ;; esac
 done

@@ -25,14 +25,15 @@ find "$build/bin" "$prefix" -type f \( -name "*.so*" -o -name orlekin \) | while
 done
 
 # Each installed header stands on the installed ones alone: none reaches into the source tree,
-# where the layers' internals stay. The UI modules beside the runtime are the product's only.
+# where the layers' internals stay. The modules beside the runtime are the product's only.
 for header in "$prefix"/include/orlekin/*.h; do
   printf '#include <orlekin/%s>\n' "$(basename "$header")" |
     c++ -std=c++20 -fsyntax-only $host_flags -I"$prefix/include" -x c++ - ||
     { echo "installed $(basename "$header") does not compile on its own"; exit 1; }
 done
-modules=$(find "$prefix" -name 'liborlekinrt-*.so' -exec basename {} \;)
-[ "$modules" = liborlekinrt-fltk.so ] || { echo "installed UI modules: $modules"; exit 1; }
+modules=$(find "$prefix" -name 'liborlekinrt-*.so' -exec basename {} \; | sort | tr '\n' ' ')
+[ "$modules" = "liborlekinrt-fltk.so liborlekinrt-odbc.so liborlekinrt-postgres.so " ] ||
+  { echo "installed modules: $modules"; exit 1; }
 
 export ORLEKIN_REGISTRY_DIR="$work/registry" ORLEKIN_HOST_DIR="$work/host/" ORLEKIN_UI=headless
 mkdir -p "$work/host"

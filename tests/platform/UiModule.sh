@@ -1,7 +1,7 @@
 #!/bin/sh
 # The runtime and the library need no X library: only the FLTK module links FLTK and X11, and
 # without that module (as on a machine without X libraries) the host still runs, headless.
-# Every UI module offers the same one entry.
+# Every module offers one entry: a UI module the one they all share, a driver module its own.
 # usage: UiModule.sh BIN_DIR
 set -u
 bin=$1
@@ -12,10 +12,13 @@ for lib in liborlekinrt.so liborlekin.so; do
   ldd "$bin/$lib" | grep -E "$x_libraries" && fail "$lib pulls in an X library"
 done
 readelf -d "$bin/liborlekinrt-fltk.so" | grep NEEDED | grep -q libfltk || fail "the FLTK module does not link FLTK"
-# A UI module offers the one entry that every module has, and nothing else of its own.
 for module in "$bin"/liborlekinrt-*.so; do
+  name=${module##*/liborlekinrt-}
   functions=$(nm -D --defined-only "$module" | awk '$2 == "T" { print $3 }')
-  [ "$functions" = OrlekinUiBackend ] || fail "$module offers: $functions"
+  case $functions in
+    OrlekinUiBackend | "OrlekinDriverModule_${name%.so}") ;;
+    *) fail "$module offers: $functions" ;;
+  esac
 done
 
 work=$(mktemp -d)

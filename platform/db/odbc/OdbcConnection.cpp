@@ -209,7 +209,7 @@ std::unique_ptr<DriverConnection> OpenOdbc(const std::string& odbcUtf8,
   return std::make_unique<odbc::OdbcConnection>(odbcUtf8, options);
 }
 
-std::vector<std::string> InstalledOdbcDrivers() {
+std::vector<std::string> InstalledOdbcDriverNames() {
   std::vector<std::string> names;
   odbc::Handle env = odbc::NewEnvironment();
   SQLWCHAR name[256] = {}, attributes[1024];

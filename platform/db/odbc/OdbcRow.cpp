@@ -1,10 +1,14 @@
 // The ODBC driver's row: every provider that no driver before it takes, as a DSN (MSDASQL) or
-// an ODBC driver. Apart from the driver's sources, which see no platform types.
+// an ODBC driver. It stays in the runtime, which reaches the driver manager only through the
+// driver's module (Driver.h, DriverModule); apart from the driver's sources, which see no
+// platform types.
 #include "orlekin/TextApi.h"
-#include "platform/db/odbc/OdbcDriver.h"
+#include "platform/db/Driver.h"
 
 namespace orlekin::db {
 namespace {
+
+constexpr std::string_view kModule = "odbc";
 
 std::string OdbcTarget(const ConnectionFacts& f, const std::string&,
                        const std::function<std::vector<std::string>()>& installedDrivers) {
@@ -13,10 +17,14 @@ std::string OdbcTarget(const ConnectionFacts& f, const std::string&,
 
 // The target is in the ANSI code page of the connection string; the driver takes UTF-8.
 std::unique_ptr<DriverConnection> Open(const std::string& odbc, const OpenOptions& options) {
-  return OpenOdbc(ToAnsi(FromAnsi(odbc), CP_UTF8), options);
+  return LoadDriverModule(kModule).open(ToAnsi(FromAnsi(odbc), CP_UTF8), options);
 }
 
 }  // namespace
+
+std::vector<std::string> InstalledOdbcDrivers() {
+  return LoadDriverModule(kModule).installedOdbcDrivers();
+}
 
 extern const DriverRow kOdbcDriver;
 const DriverRow kOdbcDriver = {"odbc", [](std::string_view, const ConnectionFacts&) { return true; }, &OdbcTarget, true,

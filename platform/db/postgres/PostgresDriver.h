@@ -1,4 +1,5 @@
-// The native PostgreSQL driver's entry: the only part of the row that needs libpq.
+// The native PostgreSQL driver's entry, in its module: the only part of the driver the row
+// reaches that needs libpq.
 #pragma once
 
 #include <memory>

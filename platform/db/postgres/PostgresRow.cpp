@@ -1,11 +1,12 @@
 // The native PostgreSQL driver's row: the well-known PostgreSQL provider names, unless the
 // connection string names an ODBC driver itself (a Driver= attribute). A provider that is an
-// ODBC driver's name ("PostgreSQL Unicode") or MSDASQL with a DSN is ODBC's.
+// ODBC driver's name ("PostgreSQL Unicode") or MSDASQL with a DSN is ODBC's. It stays in the
+// runtime, which reaches libpq only through the driver's module (Driver.h, DriverModule).
 #include <algorithm>
 
 #include "orlekin/TextApi.h"
 #include "platform/db/Dialect.h"
-#include "platform/db/postgres/PostgresDriver.h"
+#include "platform/db/Driver.h"
 #include "platform/db/postgres/PostgresTarget.h"
 
 namespace orlekin::db {
@@ -24,7 +25,7 @@ std::string PostgresTarget(const ConnectionFacts& f, const std::string&,
 
 // The target is in the ANSI code page of the connection string; libpq takes UTF-8.
 std::unique_ptr<DriverConnection> Open(const std::string& target, const OpenOptions& options) {
-  return OpenPostgres(ToAnsi(FromAnsi(target), CP_UTF8), options);
+  return LoadDriverModule("postgres").open(ToAnsi(FromAnsi(target), CP_UTF8), options);
 }
 
 }  // namespace

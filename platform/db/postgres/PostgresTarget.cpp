@@ -98,16 +98,4 @@ std::string PackKeywords(const Keywords& keywords) {
   return out;
 }
 
-Keywords UnpackKeywords(const std::string& target) {
-  Keywords out;
-  size_t i = 0;
-  while (i < target.size()) {
-    const size_t nameEnd = target.find('\0', i);
-    const size_t valueEnd = target.find('\0', nameEnd + 1);
-    out.emplace_back(target.substr(i, nameEnd - i), target.substr(nameEnd + 1, valueEnd - nameEnd - 1));
-    i = valueEnd + 1;
-  }
-  return out;
-}
-
 }  // namespace orlekin::db::postgres

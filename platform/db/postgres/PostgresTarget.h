@@ -24,8 +24,19 @@ bool NamesOdbcDriver(const std::string& additional);
 // UseServerSidePrepare, which ask for what this driver does anyway, dropped).
 Keywords KeywordsOf(const ConnectionFacts& facts);
 
-// The keywords as one string (NUL-separated name and value) and back: a DriverRow's target.
+// The keywords as one string (NUL-separated name and value) and back: a DriverRow's target,
+// packed by the row in the runtime and unpacked by the driver's module.
 std::string PackKeywords(const Keywords& keywords);
-Keywords UnpackKeywords(const std::string& target);
+inline Keywords UnpackKeywords(const std::string& target) {
+  Keywords out;
+  size_t i = 0;
+  while (i < target.size()) {
+    const size_t nameEnd = target.find('\0', i);
+    const size_t valueEnd = target.find('\0', nameEnd + 1);
+    out.emplace_back(target.substr(i, nameEnd - i), target.substr(nameEnd + 1, valueEnd - nameEnd - 1));
+    i = valueEnd + 1;
+  }
+  return out;
+}
 
 }  // namespace orlekin::db::postgres
