@@ -54,7 +54,7 @@ struct TConnection::State {
 
 struct TQuery::State {
   State(TQuery& owner, TConnection& connection)
-      : owner(owner), connection(connection), link(LayerState::Of(connection)) {}
+      : owner(owner), link(LayerState::Of(connection)) {}
 
   // The provider writes the open result (current row to the end).
   void WriteRows(PacketWriter& writer);
@@ -74,8 +74,7 @@ struct TQuery::State {
   };
 
   TQuery& owner;
-  TConnection& connection;
-  LayerState::Connection& link;  // the connection's state
+  LayerState::Connection& link;  // the state of the query's connection
   std::vector<std::string> lines;
   std::vector<TParameter> params;
   std::string driverText;  // UTF-8, the markers replaced by the driver's placeholders

@@ -45,7 +45,7 @@ TQuery::~TQuery() {
   state_->link.Detach(this);
 }
 
-TConnection& TQuery::Connection() { return state_->connection; }
+TConnection& TQuery::Connection() { return state_->link.owner; }
 bool TQuery::Prepared() const { return state_->prepared; }
 size_t TQuery::ParamCount() const { return state_->params.size(); }
 bool TQuery::Active() const { return state_->active; }
