@@ -23,9 +23,8 @@
 
 namespace orlekin::db {
 
-class DriverConnection;
-class DriverStatement;
-class TQuery;
+// The layer's own state behind TConnection and TQuery, defined in the tree.
+struct LayerState;
 
 class ORLRT_API DbError : public std::runtime_error {
  public:
@@ -39,11 +38,11 @@ class ORLRT_API TConnection {
   TConnection(const TConnection&) = delete;
   TConnection& operator=(const TConnection&) = delete;
 
-  const std::string& Name() const { return name_; }
+  const std::string& Name() const;
 
   // The connection string, e.g. "Provider=SQLite;Data Source=data.db" (labels and order as in
   // docs/Database.md). Setting it while connected throws.
-  const std::string& ConnectionString() const { return connectionString_; }
+  const std::string& ConnectionString() const;
   void SetConnectionString(std::string text);
 
   // Runs before every opening; when it throws, the opening fails with that error and the
@@ -76,38 +75,13 @@ class ORLRT_API TConnection {
   void CommitTrans();
   // A rollback that fails ends the transaction by dropping the connection.
   void RollbackTrans();
-  bool InTransaction() const { return inTransaction_; }  // a lost transaction included
-  bool TransactionLost() const { return !lostReason_.empty(); }
+  bool InTransaction() const;  // a lost transaction included
+  bool TransactionLost() const;
 
  private:
-  friend class TQuery;
-  // The driver connection (opened on demand) and query bookkeeping.
-  DriverConnection& Driver();
-  void Attach(TQuery* query);
-  void Detach(TQuery* query);
-  void QueryFinished();  // a query closed or a statement without rows ended
-  // A driver failure: its message to report, scrubbed. One that lost the server drops the
-  // connection, so that the next use reopens; inside a transaction, one that lost the server or
-  // that the database answered by rolling the transaction back makes the transaction lost.
-  std::string Failed(const DbError& failure);
-  // The message without the password or the connection string (see db::Scrub).
-  std::string Scrub(const std::string& message) const;
-
-  void CloseIfUnused();
-  void DropDriver();
-  void DiscardServerTransaction();
-  std::string LostMessage(const char* consequence) const;
-  template <class Work>
-  void Guard(Work&& work);
-
-  std::string name_;
-  std::string connectionString_;
-  std::unique_ptr<DriverConnection> driver_;
-  std::vector<TQuery*> queries_;
-  std::vector<std::string> secrets_;
-  std::vector<std::string> passwords_;
-  bool inTransaction_ = false;
-  std::string lostReason_;  // why the transaction was lost; empty while it is not
+  friend LayerState;
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 enum class ParamDirection { Input, Output, InputOutput };
@@ -136,7 +110,7 @@ class ORLRT_API TQuery {
   TQuery(const TQuery&) = delete;
   TQuery& operator=(const TQuery&) = delete;
 
-  TConnection& Connection() { return connection_; }
+  TConnection& Connection();
 
   // The statement as lines; SQLText() joins them with "\n" (no trailing break). Changing the
   // text closes the query and makes the parameters anew.
@@ -150,15 +124,15 @@ class ORLRT_API TQuery {
   // True prepares the statement at once (opening the connection when closed) and fills the
   // parameters' DataType/Size/Nullable from the driver's description where it gives one.
   void SetPrepared(bool prepared);
-  bool Prepared() const { return prepared_; }
+  bool Prepared() const;
 
-  size_t ParamCount() const { return params_.size(); }
+  size_t ParamCount() const;
   TParameter& Param(size_t index);  // out of range throws
 
   void Open();     // runs the statement with rows; the cursor is on the first row (or Eof)
   void ExecSQL();  // runs the statement without rows
   void Close();    // no-op when not active
-  bool Active() const { return active_; }
+  bool Active() const;
 
   // The open result.
   const std::vector<FieldDef>& Fields() const;
@@ -182,27 +156,9 @@ class ORLRT_API TQuery {
   void Cancel();
 
  private:
-  friend class TConnection;
-  friend class TProvider;
-  // The provider writes the open result (current row to the end).
-  void WriteRows(PacketWriter& writer);
-  void ConnectionClosing();  // the connection is closing: drop the result
-
-  struct PendingEdit;
-  void ParseParams();
-  DriverStatement& PrepareStatement();
-  template <class Work>
-  auto Guard(Work&& work) -> decltype(work());
-  void CheckActive() const;
-
-  TConnection& connection_;
-  std::vector<std::string> lines_;
-  std::vector<TParameter> params_;
-  std::string driverText_;  // UTF-8, the markers replaced by the driver's placeholders
-  std::unique_ptr<DriverStatement> statement_;
-  std::unique_ptr<PendingEdit> edit_;
-  bool prepared_ = false;
-  bool active_ = false;
+  friend LayerState;
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // Turns the open result of a query into a DataPacket: every row from the current one to the end

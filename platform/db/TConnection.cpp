@@ -6,6 +6,7 @@
 #include "orlekin/Db.h"
 #include "orlekin/TextApi.h"
 #include "platform/db/Driver.h"
+#include "platform/db/LayerState.h"
 
 namespace orlekin::db {
 namespace {
@@ -16,185 +17,197 @@ constexpr const char* kEndedByClose = "the transaction was ended by closing the 
 constexpr const char* kRolledBackByDatabase = "the transaction was rolled back by the database";
 constexpr const char* kStatementsFail = "statements fail until the transaction is rolled back";
 
+template <class Work>
+void Guard(LayerState::Connection& state, Work&& work) {
+  try {
+    work();
+  } catch (const DbError& e) {
+    throw DbError(state.Failed(e));
+  }
+}
+
 }  // namespace
 
-TConnection::TConnection(std::string name) : name_(std::move(name)) {}
+TConnection::TConnection(std::string name)
+    : state_(std::make_unique<State>(*this, std::move(name))) {}
 
 TConnection::~TConnection() {
-  for (TQuery* q : queries_) q->ConnectionClosing();
-  if (driver_ && inTransaction_) {
+  for (TQuery* q : state_->queries) LayerState::Of(*q).ConnectionClosing();
+  if (state_->driver && state_->inTransaction) {
     try {
-      driver_->Rollback();
+      state_->driver->Rollback();
     } catch (const std::exception&) {
       // The driver connection goes away next; the server rolls back with it.
     }
   }
 }
 
+const std::string& TConnection::Name() const { return state_->name; }
+const std::string& TConnection::ConnectionString() const { return state_->connectionString; }
+bool TConnection::InTransaction() const { return state_->inTransaction; }
+bool TConnection::TransactionLost() const { return !state_->lostReason.empty(); }
+
 void TConnection::SetConnectionString(std::string text) {
-  if (driver_)
-    throw DbError("the connection string of " + name_ + " cannot change while it is connected");
-  connectionString_ = std::move(text);
+  if (state_->driver)
+    throw DbError("the connection string of " + state_->name +
+                  " cannot change while it is connected");
+  state_->connectionString = std::move(text);
 }
 
-bool TConnection::Connected() const { return driver_ != nullptr; }
+bool TConnection::Connected() const { return state_->driver != nullptr; }
 
 void TConnection::Open() {
-  if (driver_) return;
-  if (TransactionLost()) throw DbError(LostMessage(kStatementsFail));
-  if (LoginPrompt) throw DbError(name_ + ": login prompts are not supported (LoginPrompt must be off)");
+  State& s = *state_;
+  if (s.driver) return;
+  if (TransactionLost()) throw DbError(s.LostMessage(kStatementsFail));
+  if (LoginPrompt) throw DbError(s.name + ": login prompts are not supported (LoginPrompt must be off)");
   if (BeforeConnect) BeforeConnect(*this);
   ConnectionFacts facts;
   try {
-    facts = ParseConnectionString(connectionString_, BaseDirectory, InstalledOdbcDrivers);
+    facts = ParseConnectionString(s.connectionString, BaseDirectory, InstalledOdbcDrivers);
   } catch (const DbError& e) {
-    throw DbError(name_ + ": " + e.what());
+    throw DbError(s.name + ": " + e.what());
   }
   // Secrets in both the code page the library writes and the UTF-8 that drivers answer in.
   std::vector<std::string> secrets;
   const std::string noTarget;
   const std::string* target = facts.driver->targetHoldsCredentials ? &facts.target : &noTarget;
-  for (const std::string* s : {static_cast<const std::string*>(&connectionString_), target}) {
-    secrets.push_back(*s);
-    secrets.push_back(ToAnsi(FromAnsi(*s), CP_UTF8));
+  for (const std::string* t : {static_cast<const std::string*>(&s.connectionString), target}) {
+    secrets.push_back(*t);
+    secrets.push_back(ToAnsi(FromAnsi(*t), CP_UTF8));
   }
   std::vector<std::string> passwords = {facts.password, ToAnsi(FromAnsi(facts.password), CP_UTF8)};
-  OpenOptions options{ConnectionTimeout, CommandTimeout, name_};
+  OpenOptions options{ConnectionTimeout, CommandTimeout, s.name};
   try {
-    driver_ = facts.driver->open(facts.target, options);
+    s.driver = facts.driver->open(facts.target, options);
   } catch (const std::exception& e) {
     throw DbError(db::Scrub(e.what(), secrets, passwords));
   }
-  if (!driver_) throw DbError("no database driver for the provider " + facts.provider);
-  secrets_ = std::move(secrets);
-  passwords_ = std::move(passwords);
+  if (!s.driver) throw DbError("no database driver for the provider " + facts.provider);
+  s.secrets = std::move(secrets);
+  s.passwords = std::move(passwords);
 }
 
 void TConnection::Close() {
-  if (!driver_) return;
-  for (TQuery* q : queries_) q->ConnectionClosing();
-  if (inTransaction_) {
-    lostReason_ = kEndedByClose;
+  State& s = *state_;
+  if (!s.driver) return;
+  for (TQuery* q : s.queries) LayerState::Of(*q).ConnectionClosing();
+  if (s.inTransaction) {
+    s.lostReason = kEndedByClose;
     try {
-      driver_->Rollback();
+      s.driver->Rollback();
     } catch (const std::exception&) {
       // The server drops the transaction with the connection, which goes next.
     }
   }
-  driver_.reset();
+  s.driver.reset();
 }
 
-void TConnection::DropDriver() {
-  for (TQuery* q : queries_) q->ConnectionClosing();
-  driver_.reset();
+void TConnection::State::DropDriver() {
+  for (TQuery* q : queries) LayerState::Of(*q).ConnectionClosing();
+  driver.reset();
 }
 
-std::string TConnection::Failed(const DbError& failure) {
+std::string TConnection::State::Failed(const DbError& failure) {
   const std::string message = Scrub(failure.what());
   const bool lost = dynamic_cast<const LostConnection*>(&failure) != nullptr;
   const bool rolledBack = dynamic_cast<const TransactionRolledBack*>(&failure) != nullptr;
-  if (lost || (rolledBack && inTransaction_)) DropDriver();
-  if (!inTransaction_ || !(lost || rolledBack)) return message;
-  lostReason_ = lost ? kLostWithServer : kRolledBackByDatabase;
+  if (lost || (rolledBack && inTransaction)) DropDriver();
+  if (!inTransaction || !(lost || rolledBack)) return message;
+  lostReason = lost ? kLostWithServer : kRolledBackByDatabase;
   return message + "\n" + LostMessage(kStatementsFail);
 }
 
-std::string TConnection::LostMessage(const char* consequence) const {
-  return name_ + ": " + lostReason_ + ", and nothing of it was committed; " + consequence;
+std::string TConnection::State::LostMessage(const char* consequence) const {
+  return name + ": " + lostReason + ", and nothing of it was committed; " + consequence;
 }
 
-DriverConnection& TConnection::Driver() {
-  Open();
-  return *driver_;
+DriverConnection& TConnection::State::Driver() {
+  owner.Open();
+  return *driver;
 }
 
-std::string TConnection::Scrub(const std::string& message) const {
-  return db::Scrub(message, secrets_, passwords_);
-}
-
-template <class Work>
-void TConnection::Guard(Work&& work) {
-  try {
-    work();
-  } catch (const DbError& e) {
-    throw DbError(Failed(e));
-  }
+std::string TConnection::State::Scrub(const std::string& message) const {
+  return db::Scrub(message, secrets, passwords);
 }
 
 void TConnection::BeginTrans() {
-  if (TransactionLost()) throw DbError(LostMessage(kStatementsFail));
-  if (inTransaction_) throw DbError(name_ + " is already inside a transaction");
-  DriverConnection& d = Driver();
-  Guard([&] { d.Begin(); });
-  inTransaction_ = true;
+  State& s = *state_;
+  if (TransactionLost()) throw DbError(s.LostMessage(kStatementsFail));
+  if (s.inTransaction) throw DbError(s.name + " is already inside a transaction");
+  DriverConnection& d = s.Driver();
+  Guard(s, [&] { d.Begin(); });
+  s.inTransaction = true;
 }
 
 // The library has ended the transaction; the server may still hold it (a refused commit leaves
 // it open on some databases). A driver that cannot roll back loses its connection, and the
 // server drops the transaction with it.
-void TConnection::DiscardServerTransaction() {
+void TConnection::State::DiscardServerTransaction() {
   try {
-    driver_->Rollback();
+    driver->Rollback();
   } catch (const std::exception&) {
     DropDriver();
   }
 }
 
 void TConnection::CommitTrans() {
-  if (!inTransaction_) throw DbError(name_ + " is not inside a transaction");
-  inTransaction_ = false;  // ended here, whatever the commit does
+  State& s = *state_;
+  if (!s.inTransaction) throw DbError(s.name + " is not inside a transaction");
+  s.inTransaction = false;  // ended here, whatever the commit does
   if (TransactionLost()) {
-    const std::string text = LostMessage("the commit is refused, and the transaction is over");
-    lostReason_.clear();
+    const std::string text = s.LostMessage("the commit is refused, and the transaction is over");
+    s.lostReason.clear();
     throw DbError(text);
   }
   try {
-    Guard([&] { driver_->Commit(); });
+    Guard(s, [&] { s.driver->Commit(); });
   } catch (const DbError& e) {
-    if (!driver_)
-      throw DbError(std::string(e.what()) + "\n" + name_ +
+    if (!s.driver)
+      throw DbError(std::string(e.what()) + "\n" + s.name +
                     ": the connection was lost during the commit, so whether the server "
                     "committed the transaction is unknown");
-    DiscardServerTransaction();
-    CloseIfUnused();
-    throw DbError(std::string(e.what()) + "\n" + name_ +
+    s.DiscardServerTransaction();
+    s.CloseIfUnused();
+    throw DbError(std::string(e.what()) + "\n" + s.name +
                   ": the commit failed, the transaction is over and nothing of it was committed");
   }
-  CloseIfUnused();
+  s.CloseIfUnused();
 }
 
 void TConnection::RollbackTrans() {
-  if (!inTransaction_) throw DbError(name_ + " is not inside a transaction");
-  inTransaction_ = false;
+  State& s = *state_;
+  if (!s.inTransaction) throw DbError(s.name + " is not inside a transaction");
+  s.inTransaction = false;
   if (TransactionLost()) {
-    lostReason_.clear();  // the server dropped it already
+    s.lostReason.clear();  // the server dropped it already
     return;
   }
   try {
-    Guard([&] { driver_->Rollback(); });
+    Guard(s, [&] { s.driver->Rollback(); });
   } catch (const DbError& e) {
-    if (!driver_) throw;  // lost: the server dropped the transaction with the connection
-    DropDriver();
-    throw DbError(std::string(e.what()) + "\n" + name_ +
+    if (!s.driver) throw;  // lost: the server dropped the transaction with the connection
+    s.DropDriver();
+    throw DbError(std::string(e.what()) + "\n" + s.name +
                   ": the rollback failed, so the connection was closed, with which the server "
                   "drops the transaction");
   }
+  s.CloseIfUnused();
+}
+
+void TConnection::State::Attach(TQuery* query) { queries.push_back(query); }
+
+void TConnection::State::Detach(TQuery* query) {
+  queries.erase(std::remove(queries.begin(), queries.end(), query), queries.end());
   CloseIfUnused();
 }
 
-void TConnection::Attach(TQuery* query) { queries_.push_back(query); }
+void TConnection::State::QueryFinished() { CloseIfUnused(); }
 
-void TConnection::Detach(TQuery* query) {
-  queries_.erase(std::remove(queries_.begin(), queries_.end(), query), queries_.end());
-  CloseIfUnused();
-}
-
-void TConnection::QueryFinished() { CloseIfUnused(); }
-
-void TConnection::CloseIfUnused() {
-  if (KeepConnection || inTransaction_ || !driver_) return;
-  if (std::any_of(queries_.begin(), queries_.end(), [](TQuery* q) { return q->Active(); })) return;
-  Close();
+void TConnection::State::CloseIfUnused() {
+  if (owner.KeepConnection || inTransaction || !driver) return;
+  if (std::any_of(queries.begin(), queries.end(), [](TQuery* q) { return q->Active(); })) return;
+  owner.Close();
 }
 
 }  // namespace orlekin::db

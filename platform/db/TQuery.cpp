@@ -10,6 +10,7 @@
 #include "orlekin/TextApi.h"
 #include "platform/db/Driver.h"
 #include "platform/db/EditableSelect.h"
+#include "platform/db/LayerState.h"
 #include "platform/db/ParamMarkers.h"
 
 namespace orlekin::db {
@@ -18,186 +19,194 @@ namespace {
 
 std::string Utf8(std::string_view ansi) { return ToAnsi(FromAnsi(ansi), CP_UTF8); }
 
-}  // namespace
-
-// Texts in UTF-8, as the driver takes them.
-struct TQuery::PendingEdit {
-  bool inserting = false;
-  std::string table, condition;
-  std::vector<DriverConnection::Identity> identity;
-  std::vector<FieldValue> identityValues;
-  std::vector<std::pair<std::string, std::string>> files;  // field name, file path
-};
-
-TQuery::TQuery(TConnection& connection) : connection_(connection) { connection_.Attach(this); }
-
-TQuery::~TQuery() {
-  edit_.reset();
-  statement_.reset();
-  active_ = false;
-  connection_.Detach(this);
+template <class Work>
+auto Guard(LayerState::Connection& connection, Work&& work) -> decltype(work()) {
+  try {
+    return work();
+  } catch (const DbError& e) {
+    throw DbError(connection.Failed(e));
+  } catch (const std::invalid_argument& e) {
+    // A value that does not fit its field while the result is read.
+    throw DbError(connection.Scrub(e.what()));
+  }
 }
 
-void TQuery::ParseParams() {
-  Close();
-  statement_.reset();
-  edit_.reset();
-  MarkedStatement m = FindParamMarkers(SQLText());
-  driverText_ = ToAnsi(FromAnsi(m.driverText), CP_UTF8);
-  params_ = std::move(m.params);
+}  // namespace
+
+TQuery::TQuery(TConnection& connection)
+    : state_(std::make_unique<State>(*this, connection)) {
+  state_->link.Attach(this);
+}
+
+TQuery::~TQuery() {
+  state_->edit.reset();
+  state_->statement.reset();
+  state_->active = false;
+  state_->link.Detach(this);
+}
+
+TConnection& TQuery::Connection() { return state_->link.owner; }
+bool TQuery::Prepared() const { return state_->prepared; }
+size_t TQuery::ParamCount() const { return state_->params.size(); }
+bool TQuery::Active() const { return state_->active; }
+
+void TQuery::State::ParseParams() {
+  owner.Close();
+  statement.reset();
+  edit.reset();
+  MarkedStatement m = FindParamMarkers(owner.SQLText());
+  driverText = ToAnsi(FromAnsi(m.driverText), CP_UTF8);
+  params = std::move(m.params);
 }
 
 void TQuery::ClearSQL() {
-  lines_.clear();
-  ParseParams();
+  state_->lines.clear();
+  state_->ParseParams();
 }
 
 void TQuery::AddSQL(std::string line) {
-  lines_.push_back(std::move(line));
-  ParseParams();
+  state_->lines.push_back(std::move(line));
+  state_->ParseParams();
 }
 
 void TQuery::SetSQL(std::string text) {
-  lines_ = {std::move(text)};
-  ParseParams();
+  state_->lines = {std::move(text)};
+  state_->ParseParams();
 }
 
 std::string TQuery::SQLText() const {
+  const std::vector<std::string>& lines = state_->lines;
   std::string text;
-  for (size_t i = 0; i < lines_.size(); ++i) {
+  for (size_t i = 0; i < lines.size(); ++i) {
     if (i) text += '\n';
-    text += lines_[i];
+    text += lines[i];
   }
   return text;
 }
 
 TParameter& TQuery::Param(size_t index) {
-  if (index >= params_.size())
+  std::vector<TParameter>& params = state_->params;
+  if (index >= params.size())
     throw DbError("parameter " + std::to_string(index) + " does not exist (the statement has " +
-                  std::to_string(params_.size()) + ")");
-  return params_[index];
+                  std::to_string(params.size()) + ")");
+  return params[index];
 }
 
-template <class Work>
-auto TQuery::Guard(Work&& work) -> decltype(work()) {
-  try {
-    return work();
-  } catch (const DbError& e) {
-    throw DbError(connection_.Failed(e));
-  } catch (const std::invalid_argument& e) {
-    // A value that does not fit its field while the result is read.
-    throw DbError(connection_.Scrub(e.what()));
+DriverStatement& TQuery::State::PrepareStatement() {
+  DriverConnection& driver = link.Driver();
+  if (!statement) {
+    statement = Guard(link, [&] {
+      return driver.NewStatement(owner.SQLText(), driverText, owner.CommandTimeout);
+    });
+    if (prepared) Guard(link, [&] { statement->Prepare(params); });
   }
-}
-
-DriverStatement& TQuery::PrepareStatement() {
-  DriverConnection& driver = connection_.Driver();
-  if (!statement_) {
-    statement_ = Guard([&] { return driver.NewStatement(SQLText(), driverText_, CommandTimeout); });
-    if (prepared_) Guard([&] { statement_->Prepare(params_); });
-  }
-  return *statement_;
+  return *statement;
 }
 
 void TQuery::SetPrepared(bool prepared) {
+  State& s = *state_;
   if (!prepared) {
-    prepared_ = false;
+    s.prepared = false;
     return;
   }
   Close();
-  statement_.reset();
-  prepared_ = true;
+  s.statement.reset();
+  s.prepared = true;
   try {
-    PrepareStatement();
+    s.PrepareStatement();
   } catch (...) {
     // A statement that does not compile leaves the query as unprepared as it was.
-    prepared_ = false;
-    statement_.reset();
+    s.prepared = false;
+    s.statement.reset();
     throw;
   }
 }
 
 void TQuery::Open() {
+  State& s = *state_;
   Close();
   try {
-    DriverStatement& st = PrepareStatement();
-    Guard([&] { st.Execute(params_, true); });
-    active_ = true;
+    DriverStatement& st = s.PrepareStatement();
+    Guard(s.link, [&] { st.Execute(s.params, true); });
+    s.active = true;
   } catch (...) {
-    statement_.reset();
-    connection_.QueryFinished();
+    s.statement.reset();
+    s.link.QueryFinished();
     throw;
   }
 }
 
 void TQuery::ExecSQL() {
+  State& s = *state_;
   Close();
   try {
-    DriverStatement& st = PrepareStatement();
-    Guard([&] { st.Execute(params_, false); });
+    DriverStatement& st = s.PrepareStatement();
+    Guard(s.link, [&] { st.Execute(s.params, false); });
   } catch (...) {
-    statement_.reset();
-    connection_.QueryFinished();
+    s.statement.reset();
+    s.link.QueryFinished();
     throw;
   }
-  if (!prepared_) statement_.reset();
-  connection_.QueryFinished();
+  if (!s.prepared) s.statement.reset();
+  s.link.QueryFinished();
 }
 
 void TQuery::Close() {
-  if (!active_) return;
-  active_ = false;
-  edit_.reset();
-  if (statement_) {
+  State& s = *state_;
+  if (!s.active) return;
+  s.active = false;
+  s.edit.reset();
+  if (s.statement) {
     try {
-      if (prepared_)
-        statement_->CloseResult();
+      if (s.prepared)
+        s.statement->CloseResult();
       else
-        statement_.reset();
+        s.statement.reset();
     } catch (const DbError&) {
-      statement_.reset();
+      s.statement.reset();
     }
   }
-  connection_.QueryFinished();
+  s.link.QueryFinished();
 }
 
-void TQuery::ConnectionClosing() {
-  active_ = false;
-  edit_.reset();
-  statement_.reset();
+void TQuery::State::ConnectionClosing() {
+  active = false;
+  edit.reset();
+  statement.reset();
 }
 
-void TQuery::CheckActive() const {
-  if (!active_ || !statement_) throw DbError("the query is not open");
+void TQuery::State::CheckActive() const {
+  if (!active || !statement) throw DbError("the query is not open");
 }
 
-void TQuery::WriteRows(PacketWriter& writer) {
+void TQuery::State::WriteRows(PacketWriter& writer) {
   CheckActive();
-  Guard([&] { statement_->WriteRows(writer); });
+  Guard(link, [&] { statement->WriteRows(writer); });
 }
 
 const std::vector<FieldDef>& TQuery::Fields() const {
-  CheckActive();
-  return statement_->Fields();
+  state_->CheckActive();
+  return state_->statement->Fields();
 }
 
 bool TQuery::Eof() const {
-  CheckActive();
-  return statement_->Eof();
+  state_->CheckActive();
+  return state_->statement->Eof();
 }
 
 void TQuery::Next() {
-  CheckActive();
-  Guard([&] { statement_->Next(); });
+  state_->CheckActive();
+  Guard(state_->link, [&] { state_->statement->Next(); });
 }
 
 FieldValue TQuery::Value(size_t field) const {
-  CheckActive();
-  if (statement_->Eof()) throw DbError("the query has no current row");
-  if (field >= statement_->Fields().size())
+  const State& s = *state_;
+  s.CheckActive();
+  if (s.statement->Eof()) throw DbError("the query has no current row");
+  if (field >= s.statement->Fields().size())
     throw DbError("field " + std::to_string(field) + " does not exist (the result has " +
-                  std::to_string(statement_->Fields().size()) + ")");
-  return const_cast<TQuery*>(this)->Guard([&] { return statement_->Value(field); });
+                  std::to_string(s.statement->Fields().size()) + ")");
+  return Guard(s.link, [&] { return s.statement->Value(field); });
 }
 
 int TQuery::FieldIndex(std::string_view name) const {
@@ -215,27 +224,28 @@ int TQuery::FieldIndex(std::string_view name) const {
 }
 
 void TQuery::Edit() {
-  CheckActive();
+  State& s = *state_;
+  s.CheckActive();
   std::optional<EditableSelect> form = SplitEditableSelect(Utf8(SQLText()));
   if (!form)
     throw DbError("only a statement of the form select <columns> from <table> where <condition> "
                   "can be edited");
-  auto edit = std::make_unique<PendingEdit>();
+  auto edit = std::make_unique<State::PendingEdit>();
   edit->table = std::move(form->table);
   edit->condition = std::move(form->condition);
-  edit->inserting = statement_->Eof();
+  edit->inserting = s.statement->Eof();
   if (!edit->inserting) {
     // The first row of the same statement, with the driver's row identity in front of it.
-    DriverConnection& driver = connection_.Driver();
-    edit->identity = Guard([&] { return driver.RowIdentity(edit->table); });
+    DriverConnection& driver = s.link.Driver();
+    edit->identity = Guard(s.link, [&] { return driver.RowIdentity(edit->table); });
     std::string select = "select ";
     for (size_t i = 0; i < edit->identity.size(); ++i)
       select += (i ? ", " : "") + edit->identity[i].select;
     select += " from " + edit->table + " where " + edit->condition;
     MarkedStatement marked = FindParamMarkers(select);
-    for (size_t i = 0; i < marked.params.size() && i < params_.size(); ++i)
-      marked.params[i].Value = params_[i].Value;
-    Guard([&] {
+    for (size_t i = 0; i < marked.params.size() && i < s.params.size(); ++i)
+      marked.params[i].Value = s.params[i].Value;
+    Guard(s.link, [&] {
       auto st =
           driver.NewStatement(ToAnsi(FromAnsi(select, CP_UTF8)), marked.driverText, CommandTimeout);
       st->Execute(marked.params, true);
@@ -249,11 +259,11 @@ void TQuery::Edit() {
       }
     });
   }
-  edit_ = std::move(edit);
+  s.edit = std::move(edit);
 }
 
 void TQuery::SetFieldFromFile(std::string_view fieldName, const std::string& osPath) {
-  if (!edit_) throw DbError("the query is not in Edit");
+  if (!state_->edit) throw DbError("the query is not in Edit");
   const std::string field = Utf8(fieldName);
   if (FieldIndex(field) < 0) throw DbError("the result has no field " + field);
   struct stat st;
@@ -262,12 +272,13 @@ void TQuery::SetFieldFromFile(std::string_view fieldName, const std::string& osP
   if (!S_ISREG(st.st_mode)) throw DbError("cannot read the file " + osPath + ": not a regular file");
   if (!std::ifstream(osPath, std::ios::binary))
     throw DbError("cannot read the file " + osPath + ": " + std::strerror(errno));
-  edit_->files.emplace_back(field, osPath);
+  state_->edit->files.emplace_back(field, osPath);
 }
 
 void TQuery::Post() {
-  if (!edit_) throw DbError("the query is not in Edit");
-  std::unique_ptr<PendingEdit> edit = std::move(edit_);
+  State& s = *state_;
+  if (!s.edit) throw DbError("the query is not in Edit");
+  std::unique_ptr<State::PendingEdit> edit = std::move(s.edit);
   if (edit->files.empty()) return;
   std::vector<PostValue> values;
   std::string text;
@@ -288,8 +299,8 @@ void TQuery::Post() {
   for (const auto& [name, path] : edit->files) values.push_back({FieldValue{}, path});
   if (!edit->inserting)
     for (const FieldValue& v : edit->identityValues) values.push_back({v, {}});
-  DriverConnection& driver = connection_.Driver();
-  const int64_t written = Guard([&] { return driver.ExecuteEdit(text, values, CommandTimeout); });
+  DriverConnection& driver = s.link.Driver();
+  const int64_t written = Guard(s.link, [&] { return driver.ExecuteEdit(text, values, CommandTimeout); });
   if (edit->inserting || written == 1 || written < 0) return;
   if (written == 0)
     throw DbError("the row to edit in " + edit->table +
@@ -298,6 +309,6 @@ void TQuery::Post() {
                 " rows, and all of them were written");
 }
 
-void TQuery::Cancel() { edit_.reset(); }
+void TQuery::Cancel() { state_->edit.reset(); }
 
 }  // namespace orlekin::db
