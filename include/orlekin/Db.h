@@ -1,6 +1,7 @@
 // Database access: a connection, a query on it and a provider that turns the query's open result
-// into a DataPacket. Two drivers sit underneath: SQLite (libsqlite3, the embedded default) and
-// ODBC (unixODBC, every server database); the connection string chooses (docs/Database.md).
+// into a DataPacket. Three drivers sit underneath: SQLite (libsqlite3, the embedded default),
+// PostgreSQL (libpq, on Linux) and ODBC (unixODBC, every other server database); the connection
+// string chooses (docs/Database.md).
 //
 // Text: connection strings, statement texts, BaseDirectory and file names of the library are
 // 8-bit text in the ANSI code page (ToAnsi/FromAnsi); the layer converts them for the driver.
