@@ -132,6 +132,7 @@ class ORLRT_API PacketWriter {
   }
   void Grow(size_t n);
   inline void StartValue(bool null);  // defined where it is used, in the writer's own file
+  void StartRow();
   void CheckRow() const;
   void WriteHeader();
   SAFEARRAY* Complete();

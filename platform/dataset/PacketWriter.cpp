@@ -68,16 +68,25 @@ void PacketWriter::WriteHeader() {
   rowsAt_ = size_;
 }
 
+// The row's start and its NULL map, cleared. Most rows have at most 64 fields: their map is
+// cleared as one word, the bytes past it written over by the row's values.
+void PacketWriter::StartRow() {
+  if (!data_) WriteHeader();
+  rowStart_ = size_;
+  const size_t mapSize = NullMapSize(fields_.size());
+  if (mapSize <= 8) {
+    Put64(Reserve(8), 0);
+    size_ -= 8 - mapSize;
+  } else {
+    std::fill_n(Reserve(mapSize), mapSize, 0);
+  }
+  nullMapAt_ = rowStart_;
+}
+
 inline void PacketWriter::StartValue(bool null) {
   if (column_ >= fields_.size())
     throw std::invalid_argument("more values than fields in a DataPacket row");
-  if (column_ == 0) {
-    if (!data_) WriteHeader();
-    rowStart_ = size_;
-    const size_t mapSize = NullMapSize(fields_.size());
-    std::fill_n(Reserve(mapSize), mapSize, 0);
-    nullMapAt_ = rowStart_;
-  }
+  if (column_ == 0) StartRow();
   if (null) data_[nullMapAt_ + column_ / 8] |= uint8_t(1u << (column_ % 8));
 }
 
@@ -107,14 +116,10 @@ void PacketWriter::AddInteger(int64_t v) {
     if (!fits) WrongKind(f, ("the value " + std::to_string(v)).c_str());
   }
   StartValue(false);
+  // Written as eight little-endian bytes of which the field keeps its width.
   const size_t width = FixedWidth(fields_[column_].Type);
-  uint8_t* p = Reserve(width);
-  switch (width) {
-    case 1: p[0] = uint8_t(v); break;
-    case 2: Put16(p, uint16_t(v)); break;
-    case 4: Put32(p, uint32_t(v)); break;
-    default: Put64(p, uint64_t(v)); break;
-  }
+  Put64(Reserve(8), uint64_t(v));
+  size_ -= 8 - width;
   ++column_;
 }
 

@@ -107,8 +107,9 @@ size_t CopyUtf8(uint8_t* out, std::string_view text) {
       return n;
     }
   }
+  if (i == n) return n;
   // From the first byte that is not ASCII (or a short text), character by character.
-  if (i < n) std::memcpy(out + i, s + i, n - i);
+  std::memcpy(out + i, s + i, n - i);
   return i + ValidUtf8Length(text.substr(i));
 }
 
