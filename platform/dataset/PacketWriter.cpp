@@ -33,6 +33,21 @@ PacketWriter::PacketWriter(std::vector<FieldDef> fields) : fields_(std::move(fie
       throw std::invalid_argument("field name longer than 65535 bytes");
     if (f.Size < 0 || f.Precision < 0 || f.Scale < 0)
       throw std::invalid_argument("field " + f.Name + " has a negative size, precision or scale");
+    integerRules_.push_back(RuleFor(f.Type));
+  }
+}
+
+// What an integer may be in a field of the type (width 0: none is, or a Double's conversion).
+PacketWriter::IntegerRule PacketWriter::RuleFor(FieldType type) {
+  switch (type) {
+    case FieldType::Boolean: return {0, 1, 1, false};
+    case FieldType::Int16: return {INT16_MIN, INT16_MAX, 2, false};
+    case FieldType::Int32:
+    case FieldType::Date: return {INT32_MIN, INT32_MAX, 4, false};
+    case FieldType::Int64:
+    case FieldType::DateTime: return {INT64_MIN, INT64_MAX, 8, false};
+    case FieldType::Time: return {-kTimeLimit + 1, kTimeLimit - 1, 8, true};
+    default: return {0, 0, 0, false};
   }
 }
 
@@ -96,28 +111,19 @@ void PacketWriter::AddNull() {
 }
 
 void PacketWriter::AddInteger(int64_t v) {
+  size_t width = 8;
   if (column_ < fields_.size()) {
-    const FieldDef& f = fields_[column_];
-    bool fits = true;
-    switch (f.Type) {
-      case FieldType::Int16: fits = v >= INT16_MIN && v <= INT16_MAX; break;
-      case FieldType::Int32:
-      case FieldType::Date: fits = v >= INT32_MIN && v <= INT32_MAX; break;
-      case FieldType::Boolean: fits = v == 0 || v == 1; break;
-      case FieldType::Time:
-        fits = TimeInRange(kVersion, v);
-        spansOfTime_ = spansOfTime_ || !TimeInRange(kVersionTimesOfDay, v);
-        break;
-      case FieldType::Int64:
-      case FieldType::DateTime: break;
-      case FieldType::Double: return AddDouble(static_cast<double>(v));
-      default: WrongKind(f, "an integer");
+    const IntegerRule& r = integerRules_[column_];
+    if (r.width == 0) {
+      if (fields_[column_].Type == FieldType::Double) return AddDouble(static_cast<double>(v));
+      WrongKind(fields_[column_], "an integer");
     }
-    if (!fits) WrongKind(f, ("the value " + std::to_string(v)).c_str());
+    if (v < r.low || v > r.high) WrongKind(fields_[column_], ("the value " + std::to_string(v)).c_str());
+    if (r.time) spansOfTime_ = spansOfTime_ || !TimeInRange(kVersionTimesOfDay, v);
+    width = r.width;
   }
   StartValue(false);
   // Written as eight little-endian bytes of which the field keeps its width.
-  const size_t width = FixedWidth(fields_[column_].Type);
   Put64(Reserve(8), uint64_t(v));
   size_ -= 8 - width;
   ++column_;

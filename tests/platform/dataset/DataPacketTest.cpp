@@ -108,6 +108,32 @@ TEST(DataPacket, WriterRejectsValuesThatDoNotFit) {
     PacketWriter w({{"f", c.type}});
     EXPECT_THROW(w.Add(c.value), std::invalid_argument) << FieldTypeName(c.type);
   }
+  // The fast integer path checks each type's own range, both ends.
+  struct Edge {
+    FieldType type;
+    int64_t low, high;
+  } edges[] = {
+      {FieldType::Boolean, 0, 1},
+      {FieldType::Int16, INT16_MIN, INT16_MAX},
+      {FieldType::Int32, INT32_MIN, INT32_MAX},
+      {FieldType::Date, INT32_MIN, INT32_MAX},
+      {FieldType::Time, -3'599'999'999'999, 3'599'999'999'999},
+  };
+  for (const Edge& e : edges) {
+    PacketWriter fits({{"f", e.type}});
+    for (int64_t v : {e.low, e.high}) {
+      fits.AddInteger(v);
+      fits.EndRow();
+    }
+    const auto bytes = fits.Finish();
+    const PacketView view(bytes);
+    EXPECT_EQ(view.Value(0, 0), e.type == FieldType::Boolean ? FieldValue(false) : FieldValue(e.low));
+    EXPECT_EQ(view.Value(1, 0), e.type == FieldType::Boolean ? FieldValue(true) : FieldValue(e.high));
+    for (int64_t v : {e.low - 1, e.high + 1}) {
+      PacketWriter past({{"f", e.type}});
+      EXPECT_THROW(past.AddInteger(v), std::invalid_argument) << FieldTypeName(e.type) << " " << v;
+    }
+  }
   PacketWriter w({{"a", FieldType::Int32}, {"b", FieldType::Int32}});
   w.Add(int64_t{1});
   EXPECT_THROW(w.EndRow(), std::invalid_argument);
