@@ -133,6 +133,7 @@ class ORLRT_API PacketWriter {
   void Grow(size_t n);
   inline void StartValue(bool null);  // defined where it is used, in the writer's own file
   void StartRow();
+  void RewriteRepaired(std::string_view bytes);
   void CheckRow() const;
   void WriteHeader();
   SAFEARRAY* Complete();

@@ -18,9 +18,14 @@ using namespace packet;
 namespace {
 constexpr size_t kMaxPacket = std::numeric_limits<uint32_t>::max();
 
-[[noreturn]] void WrongKind(const FieldDef& f, const char* what) {
+// The failures are kept out of line, so that the paths that write values stay small.
+[[noreturn, gnu::cold, gnu::noinline]] void WrongKind(const FieldDef& f, const char* what) {
   throw std::invalid_argument("field " + f.Name + " (" + FieldTypeName(f.Type) + ") cannot hold " +
                               what);
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void OutOfRange(const FieldDef& f, int64_t v) {
+  WrongKind(f, ("the value " + std::to_string(v)).c_str());
 }
 
 }  // namespace
@@ -118,7 +123,7 @@ void PacketWriter::AddInteger(int64_t v) {
       if (fields_[column_].Type == FieldType::Double) return AddDouble(static_cast<double>(v));
       WrongKind(fields_[column_], "an integer");
     }
-    if (v < r.low || v > r.high) WrongKind(fields_[column_], ("the value " + std::to_string(v)).c_str());
+    if (v < r.low || v > r.high) OutOfRange(fields_[column_], v);
     if (r.time) spansOfTime_ = spansOfTime_ || !TimeInRange(kVersionTimesOfDay, v);
     width = r.width;
   }
@@ -149,19 +154,23 @@ void PacketWriter::AddBytes(std::string_view bytes) {
   StartValue(false);
   if (bytes.size() > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
   uint8_t* p = Reserve(4 + bytes.size());
-  size_t written = bytes.size();
   if (!text) {
     if (!bytes.empty()) std::memcpy(p + 4, bytes.data(), bytes.size());
   } else if (CopyUtf8(p + 4, bytes) != bytes.size()) {
-    // Written once more, each ill-formed part replaced.
-    size_ -= 4 + bytes.size();
-    const std::string repaired = RepairUtf8(bytes);
-    if (repaired.size() > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
-    p = Reserve(4 + repaired.size());
-    std::memcpy(p + 4, repaired.data(), repaired.size());
-    written = repaired.size();
+    return RewriteRepaired(bytes);
   }
-  Put32(p, static_cast<uint32_t>(written));
+  Put32(p, static_cast<uint32_t>(bytes.size()));
+  ++column_;
+}
+
+// A text that is not UTF-8, just copied: written once more, each ill-formed part replaced.
+void PacketWriter::RewriteRepaired(std::string_view bytes) {
+  size_ -= 4 + bytes.size();
+  const std::string repaired = RepairUtf8(bytes);
+  if (repaired.size() > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
+  uint8_t* p = Reserve(4 + repaired.size());
+  std::memcpy(p + 4, repaired.data(), repaired.size());
+  Put32(p, static_cast<uint32_t>(repaired.size()));
   ++column_;
 }
 
