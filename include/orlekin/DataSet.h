@@ -132,12 +132,23 @@ class ORLRT_API PacketWriter {
   }
   void Grow(size_t n);
   inline void StartValue(bool null);  // defined where it is used, in the writer's own file
+  void StartRow();
+  void RewriteRepaired(std::string_view bytes);
   void CheckRow() const;
   void WriteHeader();
   SAFEARRAY* Complete();
   void Reset();
 
+  // The integers a field holds and the bytes it stores them in, looked up once per field.
+  struct IntegerRule {
+    int64_t low, high;
+    uint8_t width;  // 0: the field holds no integer (a Double converts it)
+    bool time;      // a Time: one outside a day needs the later version
+  };
+  static IntegerRule RuleFor(FieldType type);
+
   std::vector<FieldDef> fields_;
+  std::vector<IntegerRule> integerRules_;  // one per field
   uint8_t* data_ = nullptr;  // the packet being written (platform/com/ByteArray.h)
   size_t size_ = 0;          // bytes written
   size_t capacity_ = 0;

@@ -18,9 +18,14 @@ using namespace packet;
 namespace {
 constexpr size_t kMaxPacket = std::numeric_limits<uint32_t>::max();
 
-[[noreturn]] void WrongKind(const FieldDef& f, const char* what) {
+// The failures are kept out of line, so that the paths that write values stay small.
+[[noreturn, gnu::cold, gnu::noinline]] void WrongKind(const FieldDef& f, const char* what) {
   throw std::invalid_argument("field " + f.Name + " (" + FieldTypeName(f.Type) + ") cannot hold " +
                               what);
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void OutOfRange(const FieldDef& f, int64_t v) {
+  WrongKind(f, ("the value " + std::to_string(v)).c_str());
 }
 
 }  // namespace
@@ -33,6 +38,21 @@ PacketWriter::PacketWriter(std::vector<FieldDef> fields) : fields_(std::move(fie
       throw std::invalid_argument("field name longer than 65535 bytes");
     if (f.Size < 0 || f.Precision < 0 || f.Scale < 0)
       throw std::invalid_argument("field " + f.Name + " has a negative size, precision or scale");
+    integerRules_.push_back(RuleFor(f.Type));
+  }
+}
+
+// What an integer may be in a field of the type (width 0: none is, or a Double's conversion).
+PacketWriter::IntegerRule PacketWriter::RuleFor(FieldType type) {
+  switch (type) {
+    case FieldType::Boolean: return {0, 1, 1, false};
+    case FieldType::Int16: return {INT16_MIN, INT16_MAX, 2, false};
+    case FieldType::Int32:
+    case FieldType::Date: return {INT32_MIN, INT32_MAX, 4, false};
+    case FieldType::Int64:
+    case FieldType::DateTime: return {INT64_MIN, INT64_MAX, 8, false};
+    case FieldType::Time: return {-kTimeLimit + 1, kTimeLimit - 1, 8, true};
+    default: return {0, 0, 0, false};
   }
 }
 
@@ -68,16 +88,25 @@ void PacketWriter::WriteHeader() {
   rowsAt_ = size_;
 }
 
+// The row's start and its NULL map, cleared. Most rows have at most 64 fields: their map is
+// cleared as one word, the bytes past it written over by the row's values.
+void PacketWriter::StartRow() {
+  if (!data_) WriteHeader();
+  rowStart_ = size_;
+  const size_t mapSize = NullMapSize(fields_.size());
+  if (mapSize <= 8) {
+    Put64(Reserve(8), 0);
+    size_ -= 8 - mapSize;
+  } else {
+    std::fill_n(Reserve(mapSize), mapSize, 0);
+  }
+  nullMapAt_ = rowStart_;
+}
+
 inline void PacketWriter::StartValue(bool null) {
   if (column_ >= fields_.size())
     throw std::invalid_argument("more values than fields in a DataPacket row");
-  if (column_ == 0) {
-    if (!data_) WriteHeader();
-    rowStart_ = size_;
-    const size_t mapSize = NullMapSize(fields_.size());
-    std::fill_n(Reserve(mapSize), mapSize, 0);
-    nullMapAt_ = rowStart_;
-  }
+  if (column_ == 0) StartRow();
   if (null) data_[nullMapAt_ + column_ / 8] |= uint8_t(1u << (column_ % 8));
 }
 
@@ -87,34 +116,21 @@ void PacketWriter::AddNull() {
 }
 
 void PacketWriter::AddInteger(int64_t v) {
+  size_t width = 8;
   if (column_ < fields_.size()) {
-    const FieldDef& f = fields_[column_];
-    bool fits = true;
-    switch (f.Type) {
-      case FieldType::Int16: fits = v >= INT16_MIN && v <= INT16_MAX; break;
-      case FieldType::Int32:
-      case FieldType::Date: fits = v >= INT32_MIN && v <= INT32_MAX; break;
-      case FieldType::Boolean: fits = v == 0 || v == 1; break;
-      case FieldType::Time:
-        fits = TimeInRange(kVersion, v);
-        spansOfTime_ = spansOfTime_ || !TimeInRange(kVersionTimesOfDay, v);
-        break;
-      case FieldType::Int64:
-      case FieldType::DateTime: break;
-      case FieldType::Double: return AddDouble(static_cast<double>(v));
-      default: WrongKind(f, "an integer");
+    const IntegerRule& r = integerRules_[column_];
+    if (r.width == 0) {
+      if (fields_[column_].Type == FieldType::Double) return AddDouble(static_cast<double>(v));
+      WrongKind(fields_[column_], "an integer");
     }
-    if (!fits) WrongKind(f, ("the value " + std::to_string(v)).c_str());
+    if (v < r.low || v > r.high) OutOfRange(fields_[column_], v);
+    if (r.time) spansOfTime_ = spansOfTime_ || !TimeInRange(kVersionTimesOfDay, v);
+    width = r.width;
   }
   StartValue(false);
-  const size_t width = FixedWidth(fields_[column_].Type);
-  uint8_t* p = Reserve(width);
-  switch (width) {
-    case 1: p[0] = uint8_t(v); break;
-    case 2: Put16(p, uint16_t(v)); break;
-    case 4: Put32(p, uint32_t(v)); break;
-    default: Put64(p, uint64_t(v)); break;
-  }
+  // Written as eight little-endian bytes of which the field keeps its width.
+  Put64(Reserve(8), uint64_t(v));
+  size_ -= 8 - width;
   ++column_;
 }
 
@@ -138,19 +154,23 @@ void PacketWriter::AddBytes(std::string_view bytes) {
   StartValue(false);
   if (bytes.size() > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
   uint8_t* p = Reserve(4 + bytes.size());
-  size_t written = bytes.size();
   if (!text) {
     if (!bytes.empty()) std::memcpy(p + 4, bytes.data(), bytes.size());
   } else if (CopyUtf8(p + 4, bytes) != bytes.size()) {
-    // Written once more, each ill-formed part replaced.
-    size_ -= 4 + bytes.size();
-    const std::string repaired = RepairUtf8(bytes);
-    if (repaired.size() > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
-    p = Reserve(4 + repaired.size());
-    std::memcpy(p + 4, repaired.data(), repaired.size());
-    written = repaired.size();
+    return RewriteRepaired(bytes);
   }
-  Put32(p, static_cast<uint32_t>(written));
+  Put32(p, static_cast<uint32_t>(bytes.size()));
+  ++column_;
+}
+
+// A text that is not UTF-8, just copied: written once more, each ill-formed part replaced.
+void PacketWriter::RewriteRepaired(std::string_view bytes) {
+  size_ -= 4 + bytes.size();
+  const std::string repaired = RepairUtf8(bytes);
+  if (repaired.size() > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
+  uint8_t* p = Reserve(4 + repaired.size());
+  std::memcpy(p + 4, repaired.data(), repaired.size());
+  Put32(p, static_cast<uint32_t>(repaired.size()));
   ++column_;
 }
 

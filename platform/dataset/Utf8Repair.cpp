@@ -78,17 +78,28 @@ size_t CopyUtf8(uint8_t* out, std::string_view text) {
   const size_t n = text.size();
   size_t i = 0;
 #ifdef __SSE2__
-  for (; i + 32 <= n; i += 32) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16));
-    if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0) break;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), a);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 16), b);
+  auto load = [&](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at)); };
+  auto store = [&](size_t at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), v); };
+  for (; i + 64 <= n; i += 64) {
+    const __m128i a = load(i), b = load(i + 16), c = load(i + 32), d = load(i + 48);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) break;
+    store(i, a);
+    store(i + 16, b);
+    store(i + 32, c);
+    store(i + 48, d);
+  }
+  if (i + 32 <= n) {
+    const __m128i a = load(i), b = load(i + 16);
+    if (_mm_movemask_epi8(_mm_or_si128(a, b)) == 0) {
+      store(i, a);
+      store(i + 16, b);
+      i += 32;
+    }
   }
   if (i + 16 <= n) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i a = load(i);
     if (_mm_movemask_epi8(a) == 0) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), a);
+      store(i, a);
       i += 16;
     }
   }
@@ -107,8 +118,9 @@ size_t CopyUtf8(uint8_t* out, std::string_view text) {
       return n;
     }
   }
+  if (i == n) return n;
   // From the first byte that is not ASCII (or a short text), character by character.
-  if (i < n) std::memcpy(out + i, s + i, n - i);
+  std::memcpy(out + i, s + i, n - i);
   return i + ValidUtf8Length(text.substr(i));
 }
 

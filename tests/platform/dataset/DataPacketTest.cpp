@@ -108,6 +108,32 @@ TEST(DataPacket, WriterRejectsValuesThatDoNotFit) {
     PacketWriter w({{"f", c.type}});
     EXPECT_THROW(w.Add(c.value), std::invalid_argument) << FieldTypeName(c.type);
   }
+  // The fast integer path checks each type's own range, both ends.
+  struct Edge {
+    FieldType type;
+    int64_t low, high;
+  } edges[] = {
+      {FieldType::Boolean, 0, 1},
+      {FieldType::Int16, INT16_MIN, INT16_MAX},
+      {FieldType::Int32, INT32_MIN, INT32_MAX},
+      {FieldType::Date, INT32_MIN, INT32_MAX},
+      {FieldType::Time, -3'599'999'999'999, 3'599'999'999'999},
+  };
+  for (const Edge& e : edges) {
+    PacketWriter fits({{"f", e.type}});
+    for (int64_t v : {e.low, e.high}) {
+      fits.AddInteger(v);
+      fits.EndRow();
+    }
+    const auto bytes = fits.Finish();
+    const PacketView view(bytes);
+    EXPECT_EQ(view.Value(0, 0), e.type == FieldType::Boolean ? FieldValue(false) : FieldValue(e.low));
+    EXPECT_EQ(view.Value(1, 0), e.type == FieldType::Boolean ? FieldValue(true) : FieldValue(e.high));
+    for (int64_t v : {e.low - 1, e.high + 1}) {
+      PacketWriter past({{"f", e.type}});
+      EXPECT_THROW(past.AddInteger(v), std::invalid_argument) << FieldTypeName(e.type) << " " << v;
+    }
+  }
   PacketWriter w({{"a", FieldType::Int32}, {"b", FieldType::Int32}});
   w.Add(int64_t{1});
   EXPECT_THROW(w.EndRow(), std::invalid_argument);
@@ -190,12 +216,16 @@ TEST(DataPacket, TextThatIsNotUtf8IsRepaired) {
       {"\xf4\x90\x80\x80", bad + bad + bad + bad},         // past U+10FFFF
       {"\xf0\x9f\x98\x80\x80", "\xf0\x9f\x98\x80" + bad},  // a stray continuation byte
       {std::string(16, 'a') + "\xfe", std::string(16, 'a') + bad},
-      // past the blocks checked 32 bytes at a time: in the second, in the last word, at the end
+      // past the blocks checked 64 and 32 bytes at a time: in the second, in the last word, at
+      // the end, in the last quarter of a 64-byte block, after two such blocks
       {std::string(40, 'a') + "\xfe" + std::string(30, 'b'), std::string(40, 'a') + bad + std::string(30, 'b')},
       {std::string(67, 'a') + "\xfe" + "cd", std::string(67, 'a') + bad + "cd"},
       {std::string(64, 'a') + "\xe4\xb8", std::string(64, 'a') + bad},
       {std::string(33, 'a') + "\xe4\xb8\xad\xe6\x96\x87" + std::string(9, 'z') + "\xff",
        std::string(33, 'a') + "中文" + std::string(9, 'z') + bad},
+      {std::string(50, 'a') + "\xfe" + std::string(80, 'b'), std::string(50, 'a') + bad + std::string(80, 'b')},
+      {std::string(100, 'a') + "\xfe" + std::string(27, 'c'), std::string(100, 'a') + bad + std::string(27, 'c')},
+      {std::string(130, 'a') + "\xfe" + "x", std::string(130, 'a') + bad + "x"},
   };
   for (FieldType type : {FieldType::String, FieldType::FixedString, FieldType::Memo}) {
     std::vector<Row> rows;

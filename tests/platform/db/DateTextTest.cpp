@@ -66,6 +66,11 @@ TEST(DateText, Dates) {
                    {"-infinity", std::nullopt},
                    {"224-02-29", std::nullopt},
                    {"2024-2-29", std::nullopt},
+                   // A byte next to the digits in a digit's place.
+                   {"2:24-01-01", std::nullopt},
+                   {"2024-1/-01", std::nullopt},
+                   {"2024-01-0:", std::nullopt},
+                   {"2024/01/01", std::nullopt},
                    {"2024-02-29x", std::nullopt},
                    {"2024-02-29 ", std::nullopt},
                    {"2024-02-29 24:00:00", std::nullopt},
