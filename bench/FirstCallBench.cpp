@@ -84,8 +84,10 @@ void BM_Sqlite3CommandProcess(benchmark::State& state) {
   Processes(state, {"/usr/bin/sqlite3", "t.db", kQuery});
 }
 
-BENCHMARK(BM_HostToolProcess)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sqlite3CommandProcess)->Unit(benchmark::kMillisecond);
+// The work is in the child processes: iterations are counted against wall time, not this
+// process's CPU time.
+BENCHMARK(BM_HostToolProcess)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite3CommandProcess)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
