@@ -5,7 +5,7 @@
 // mapping of its own, always and only at that size, so that releasing one needs no bookkeeping:
 // a writer's grows by remapping its pages (never copied), on huge pages where the system offers
 // them (one fault per 2 MiB instead of 512). When an array of one is destroyed, the block is kept
-// for the next writer that grows past kMappedBlockMin, whose pages are then already in memory:
+// for the next writer that grows past kKeptBlockFrom, whose pages are then already in memory:
 // one block at a time, of at most kKeptBlockMax bytes (the first of a larger one), which is all
 // the memory kept once every array is released; and the system may take its pages back whenever
 // it needs memory (MADV_FREE). Smaller blocks are malloc blocks.
@@ -24,6 +24,7 @@ namespace orlekin {
 
 inline constexpr size_t kMappedBlockMin = 2 * 1024 * 1024;
 inline constexpr size_t kKeptBlockMax = 256 * 1024 * 1024;  // a result of some 1,000,000 rows
+inline constexpr size_t kKeptBlockFrom = 256 * 1024;  // a writer past this takes the kept block
 
 // A malloc block's next capacity: at least `needed`, half as much again as now, and not below a
 // first few KiB, so that a block grown byte by byte moves O(log n) times.

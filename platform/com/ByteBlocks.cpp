@@ -62,17 +62,27 @@ uint8_t* GrowMapping(uint8_t* block, size_t* length, size_t needed) {
   return static_cast<uint8_t*>(at);
 }
 
+// The kept mapping, taken; nullptr when none is kept.
+uint8_t* TakeKept(size_t* length) {
+  std::lock_guard<std::mutex> hold(keptLock);
+  uint8_t* block = kept;
+  *length = keptLength;
+  kept = nullptr;
+  return block;
+}
+
+// The block moved into `mapped` (its first `used` bytes).
+uint8_t* MoveInto(uint8_t* mapped, size_t length, uint8_t* data, size_t used, size_t* capacity) {
+  if (used) std::memcpy(mapped, data, used);
+  std::free(data);
+  *capacity = length;
+  return mapped;
+}
+
 // A writer's first mapping, with room for `needed`: the kept one (grown if need be) or a fresh
 // one. nullptr when out of memory.
 uint8_t* FirstMapping(size_t* length, size_t needed) {
-  uint8_t* block;
-  {
-    std::lock_guard<std::mutex> hold(keptLock);
-    block = kept;
-    *length = keptLength;
-    kept = nullptr;
-  }
-  if (block) {
+  if (uint8_t* block = TakeKept(length)) {
     if (*length >= needed) return block;
     if (uint8_t* grown = GrowMapping(block, length, needed)) return grown;
     munmap(block, *length);
@@ -89,6 +99,12 @@ uint8_t* GrowByteBlock(uint8_t* data, size_t used, size_t* capacity, size_t need
     if (!grown) throw std::bad_alloc();
     return grown;
   }
+  if (needed >= kKeptBlockFrom && needed < kMappedBlockMin) {
+    // A growing result moves into the kept mapping early: its pages are in memory, where fresh
+    // malloc pages would be faulted in again for every result.
+    size_t length;
+    if (uint8_t* block = TakeKept(&length)) return MoveInto(block, length, data, used, capacity);
+  }
   if (needed < kMappedBlockMin) {
     // Kept below kMappedBlockMin, as every malloc block is.
     const size_t wanted = std::min(GrownCapacity(*capacity, needed), kMappedBlockMin - 1);
@@ -100,10 +116,7 @@ uint8_t* GrowByteBlock(uint8_t* data, size_t used, size_t* capacity, size_t need
   size_t length;
   uint8_t* mapped = FirstMapping(&length, needed);
   if (!mapped) throw std::bad_alloc();
-  if (used) std::memcpy(mapped, data, used);
-  std::free(data);
-  *capacity = length;
-  return mapped;
+  return MoveInto(mapped, length, data, used, capacity);
 }
 
 void ReleaseByteBlock(void* data, size_t size) {

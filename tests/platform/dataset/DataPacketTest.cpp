@@ -408,37 +408,46 @@ std::vector<uint8_t> ArrayBytes(const VARIANT& v) {
   return {span.begin(), span.end()};
 }
 
+// The rows WriteRows wrote first and last.
+void ExpectFirstAndLastRows(const PacketView& view, int rows, int seed) {
+  ASSERT_EQ(view.RowCount(), static_cast<size_t>(rows));
+  for (const int i : {0, rows - 1})
+    EXPECT_EQ(view.Row(i), (Row{int64_t{seed + i}, std::string(static_cast<size_t>(i * 7 + seed) % 300, char('a' + i % 26)),
+                                i * 0.5}))
+        << "row " << i << " of " << rows;
+}
+
 // However its block came about - fresh, the kept block of a smaller packet grown by moving its
 // pages, or the kept block of a larger one - a large packet has the same bytes as the one the
-// writer returns as a vector.
+// writer returns as a vector; so has a packet of some 400 KiB, written into the kept block and
+// copied out of it into an array of its size.
 TEST(DataPacket, LargePacketsHaveTheSameBytesWhereverTheirBlockCameFrom) {
-  constexpr int kRows = 40000;  // some 6 MiB
-  PacketWriter reference(kThreeFields);
-  WriteRows(reference, kRows, 3);
-  const std::vector<uint8_t> expected = reference.Finish();
-  ASSERT_GT(expected.size(), 4u << 20);
-  PacketView view(expected);
-  ASSERT_EQ(view.RowCount(), size_t{kRows});
-  EXPECT_EQ(view.Row(kRows - 1),
-            (Row{int64_t{3 + kRows - 1}, std::string(((kRows - 1) * 7 + 3) % 300, char('a' + (kRows - 1) % 26)),
-                 (kRows - 1) * 0.5}));
-  for (int before : {0, 16000, 120000}) {
-    if (before) {
-      // Leaves its block behind: 2.4 MiB, smaller than the packet, or 18 MiB, larger.
-      VARIANT left;
-      VariantInit(&left);
+  for (const int kRows : {40000, 2500}) {  // some 6 MiB, some 400 KiB
+    PacketWriter reference(kThreeFields);
+    WriteRows(reference, kRows, 3);
+    const std::vector<uint8_t> expected = reference.Finish();
+    ASSERT_GT(expected.size(), kRows == 40000 ? size_t{4} << 20 : size_t{256} << 10);
+    PacketView view(expected);
+    ExpectFirstAndLastRows(view, kRows, 3);  // the reference too may have used the kept block
+    for (int before : {0, 16000, 120000}) {
+      if (before) {
+        // Leaves its block behind: 2.4 MiB, smaller than the packet, or 18 MiB, larger.
+        VARIANT left;
+        VariantInit(&left);
+        PacketWriter w(kThreeFields);
+        WriteRows(w, before, 9);
+        w.FinishToVariant(&left);
+        ExpectFirstAndLastRows(PacketView(PacketBytes(left)), before, 9);
+        VariantClear(&left);
+      }
+      VARIANT v;
+      VariantInit(&v);
       PacketWriter w(kThreeFields);
-      WriteRows(w, before, 9);
-      w.FinishToVariant(&left);
-      VariantClear(&left);
+      WriteRows(w, kRows, 3);
+      w.FinishToVariant(&v);
+      EXPECT_EQ(ArrayBytes(v), expected) << kRows << " rows after a packet of " << before << " rows";
+      VariantClear(&v);
     }
-    VARIANT v;
-    VariantInit(&v);
-    PacketWriter w(kThreeFields);
-    WriteRows(w, kRows, 3);
-    w.FinishToVariant(&v);
-    EXPECT_EQ(ArrayBytes(v), expected) << "after a packet of " << before << " rows";
-    VariantClear(&v);
   }
 }
 
