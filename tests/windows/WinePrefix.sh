@@ -27,7 +27,12 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-wineboot -i > /dev/null 2>&1 || { echo "FAIL: wineboot"; exit 1; }
+# A fresh prefix's first boot failed once in a CI run with nothing to show why: it is tried a
+# second time, after the prefix's server is gone, and its output is shown when that fails too.
+if ! wineboot -i > "$work/wineboot.log" 2>&1; then
+  wineserver -k 2> /dev/null
+  wineboot -i > "$work/wineboot.log" 2>&1 || { echo "FAIL: wineboot"; cat "$work/wineboot.log"; exit 1; }
+fi
 # Hidden windows need no display with the null graphics driver.
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f > /dev/null 2>&1
 wineserver -w
