@@ -17,12 +17,6 @@ namespace {
 constexpr std::array<const char*, 6> kLabels = {
     "Provider=", ";Data Source=", ";User ID=", ";Password=", ";Initial Catalog=", ";Additional="};
 
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
   return text.size() >= prefix.size() &&
@@ -80,11 +74,57 @@ std::string DriverValue(AttributeSyntax syntax, const char* attribute, const cha
 
 }  // namespace
 
+std::string TrimBlanks(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return std::string(s.substr(b, e - b));
+}
+
+Attributes AttributeList(const std::string& additional) {
+  Attributes out;
+  size_t i = 0;
+  while (i < additional.size()) {
+    const size_t eq = additional.find('=', i);
+    const size_t semi = additional.find(';', i);
+    if (eq == std::string::npos || (semi != std::string::npos && semi < eq)) {
+      // A piece without '=' names nothing.
+      i = semi == std::string::npos ? additional.size() : semi + 1;
+      continue;
+    }
+    std::string name = LowerAscii(TrimBlanks(std::string_view(additional).substr(i, eq - i)));
+    size_t v = eq + 1;
+    while (v < additional.size() && additional[v] == ' ') ++v;
+    std::string value;
+    if (v < additional.size() && additional[v] == '{') {
+      size_t j = v + 1;
+      for (; j < additional.size(); ++j) {
+        if (additional[j] != '}') {
+          value += additional[j];
+        } else if (j + 1 < additional.size() && additional[j + 1] == '}') {
+          value += '}';
+          ++j;
+        } else {
+          break;
+        }
+      }
+      i = additional.find(';', j);
+    } else {
+      const size_t end = additional.find(';', v);
+      value = TrimBlanks(std::string_view(additional).substr(v, end == std::string::npos ? std::string::npos : end - v));
+      i = end;
+    }
+    i = i == std::string::npos ? additional.size() : i + 1;
+    if (!name.empty()) out.emplace_back(std::move(name), std::move(value));
+  }
+  return out;
+}
+
 // "SQLOLEDB.1" -> "sqloledb", "MariaDB 10.11" -> "mariadb": the provider without its version
 // suffix (digits and dots after a dot, a blank or the name), lower case. A name that is all
 // version is kept.
 std::string ProviderKey(const std::string& provider) {
-  std::string p = LowerAscii(Trim(provider));
+  std::string p = LowerAscii(TrimBlanks(provider));
   auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
   size_t version = p.size();
   while (version > 0 && (isDigit(p[version - 1]) || p[version - 1] == '.')) --version;
@@ -99,7 +139,7 @@ std::string ProviderKey(const std::string& provider) {
 ConnectionFacts ParseConnectionString(
     const std::string& text, const std::string& baseDirectory,
     const std::function<std::vector<std::string>()>& installedDrivers) {
-  if (Trim(text).empty()) throw DbError("the connection string is empty");
+  if (TrimBlanks(text).empty()) throw DbError("the connection string is empty");
   ConnectionFacts f;
   std::string* slots[] = {&f.provider, &f.dataSource, &f.userId,
                           &f.password, &f.catalog,    &f.additional};
@@ -140,7 +180,7 @@ std::string OdbcConnectionString(const ConnectionFacts& f,
   if (dsn) {
     odbc = "DSN=" + OdbcValue(f.dataSource);
   } else {
-    driverName = OdbcDriverFor(Trim(f.provider), installedDrivers);
+    driverName = OdbcDriverFor(TrimBlanks(f.provider), installedDrivers);
     odbc = "DRIVER={" + driverName + "}";
   }
   const Dialect* dialect = DialectOfDriver(driverName);
@@ -161,7 +201,7 @@ std::string OdbcConnectionString(const ConnectionFacts& f,
   if (dialect)
     for (const OdbcAttribute& a : dialect->odbcDefaults)
       if (!a.name.empty()) AddDefault(odbc, f.additional, a);
-  if (!Trim(f.additional).empty()) odbc += ";" + f.additional;
+  if (!TrimBlanks(f.additional).empty()) odbc += ";" + f.additional;
   return odbc;
 }
 

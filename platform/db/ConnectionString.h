@@ -5,7 +5,11 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
+
+#include "orlekin/Export.h"
 
 namespace orlekin::db {
 
@@ -24,6 +28,15 @@ struct ConnectionFacts {
 ConnectionFacts ParseConnectionString(
     const std::string& text, const std::string& baseDirectory,
     const std::function<std::vector<std::string>()>& installedDrivers);
+
+// The text without the blanks and control characters at either end.
+ORLRT_API std::string TrimBlanks(std::string_view text);
+
+// The attributes of an attribute list ("Port=5432;SSLmode=require", as ODBC writes them: braced
+// values "{a;b}" with "}}" for '}'), names trimmed and in lower case, in order; a piece without
+// '=' names nothing.
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+ORLRT_API Attributes AttributeList(const std::string& text);
 
 // "SQLOLEDB.1" -> "sqloledb": the provider without its version suffix, lower case.
 std::string ProviderKey(const std::string& provider);

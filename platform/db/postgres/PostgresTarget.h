@@ -10,11 +10,7 @@
 
 namespace orlekin::db::postgres {
 
-using Keywords = std::vector<std::pair<std::string, std::string>>;
-
-// The attributes of `Additional` ("Port=5432;SSLmode=require", braced values as in ODBC:
-// "{a;b}", "}}" for '}'), names in lower case, in order.
-Keywords AdditionalAttributes(const std::string& additional);
+using Keywords = Attributes;
 
 // Whether `Additional` names an ODBC driver (a Driver= attribute): the caller asks for ODBC.
 bool NamesOdbcDriver(const std::string& additional);
