@@ -1,6 +1,7 @@
 #include "platform/db/postgres/PostgresStatement.h"
 
 #include <charconv>
+#include <limits>
 #include <utility>
 
 #include "platform/db/postgres/PostgresMarkers.h"
@@ -47,8 +48,15 @@ ParamValues::ParamValues(const std::vector<FieldValue>& values,
         if (types[i] == FieldType::Blob) {
           types_[i] = kByteaOid;
           formats_[i] = 1;
+        } else if (t.find('\0') != std::string::npos) {
+          // libpq ends a text value at its first NUL, which the server's text cannot hold:
+          // refused as the server refuses one, rather than sent cut short.
+          throw DbError("22021: parameter " + std::to_string(i + 1) +
+                        " holds the character 0x00, which text cannot hold");
         }
     }
+    if (t.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+      throw DbError("54000: parameter " + std::to_string(i + 1) + " is longer than 2 GiB");
     pointers_[i] = t.data();
     lengths_[i] = static_cast<int>(t.size());
   }
