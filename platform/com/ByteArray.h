@@ -4,7 +4,9 @@
 // On Linux an element block from kMappedBlockMin bytes on (a writer's or SafeArrayCreate's) is a
 // mapping of its own, always and only at that size, so that releasing one needs no bookkeeping:
 // a writer's grows by remapping its pages (never copied), on huge pages where the system offers
-// them (one fault per 2 MiB instead of 512). When an array of one is destroyed, the block is kept
+// them (one fault per 2 MiB instead of 512). A writer moves into a mapping once it passes
+// kKeptBlockFrom (fresh pages of malloc's are slower to come by than one mapping's huge pages);
+// a result that ends below kMappedBlockMin is then copied out into a malloc block of its size. When an array of one is destroyed, the block is kept
 // for the next writer that grows past kKeptBlockFrom, whose pages are then already in memory:
 // one block at a time, of at most kKeptBlockMax bytes (the first of a larger one), which is all
 // the memory kept once every array is released; and the system may take its pages back whenever

@@ -99,13 +99,7 @@ uint8_t* GrowByteBlock(uint8_t* data, size_t used, size_t* capacity, size_t need
     if (!grown) throw std::bad_alloc();
     return grown;
   }
-  if (needed >= kKeptBlockFrom && needed < kMappedBlockMin) {
-    // A growing result moves into the kept mapping early: its pages are in memory, where fresh
-    // malloc pages would be faulted in again for every result.
-    size_t length;
-    if (uint8_t* block = TakeKept(&length)) return MoveInto(block, length, data, used, capacity);
-  }
-  if (needed < kMappedBlockMin) {
+  if (needed < kKeptBlockFrom) {
     // Kept below kMappedBlockMin, as every malloc block is.
     const size_t wanted = std::min(GrownCapacity(*capacity, needed), kMappedBlockMin - 1);
     void* grown = std::realloc(data, wanted);
@@ -113,6 +107,10 @@ uint8_t* GrowByteBlock(uint8_t* data, size_t used, size_t* capacity, size_t need
     *capacity = wanted;
     return static_cast<uint8_t*>(grown);
   }
+  // A growing result moves into a mapping early: the kept one, whose pages are in memory, where
+  // fresh malloc pages would be faulted in again for every result; or a fresh one, which grows
+  // without copying from here on. One that ends below kMappedBlockMin is copied out by
+  // AdoptByteBlock into an array of its size.
   size_t length;
   uint8_t* mapped = FirstMapping(&length, needed);
   if (!mapped) throw std::bad_alloc();

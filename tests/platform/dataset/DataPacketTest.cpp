@@ -419,10 +419,11 @@ void ExpectFirstAndLastRows(const PacketView& view, int rows, int seed) {
 
 // However its block came about - fresh, the kept block of a smaller packet grown by moving its
 // pages, or the kept block of a larger one - a large packet has the same bytes as the one the
-// writer returns as a vector; so has a packet of some 400 KiB, written into the kept block and
-// copied out of it into an array of its size.
+// writer returns as a vector; so has a packet of some 400 KiB, written into a mapping (the first
+// reference: a fresh one, the process having none kept) and copied out of it into an array of
+// its size.
 TEST(DataPacket, LargePacketsHaveTheSameBytesWhereverTheirBlockCameFrom) {
-  for (const int kRows : {40000, 2500}) {  // some 6 MiB, some 400 KiB
+  for (const int kRows : {2500, 40000}) {  // some 400 KiB, some 6 MiB
     PacketWriter reference(kThreeFields);
     WriteRows(reference, kRows, 3);
     const std::vector<uint8_t> expected = reference.Finish();
