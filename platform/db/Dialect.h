@@ -67,6 +67,9 @@ struct Dialect {
   std::string_view ownDriverPrefix;
   AttributeSyntax syntax;
   std::array<OdbcAttribute, 4> odbcDefaults;
+  // Its text holds the character 0x00. Where it does not, a client library may end a text at
+  // one and store the rest cut off: such a text parameter is refused (CheckTextParameter).
+  bool textHoldsNul = true;
 };
 
 // In the order ExecProc tests a DataBaseType against them.
@@ -140,7 +143,8 @@ inline constexpr Dialect kDialects[] = {
      {{{"ByteaAsLongVarBinary", "1"},
        {"BoolsAsChar", "0"},
        {"UseServerSidePrepare", "1"},
-       {"pqopt", "{options=-cstandard_conforming_strings=on}"}}}},
+       {"pqopt", "{options=-cstandard_conforming_strings=on}"}}},
+     false},
     {{"MYSQL", "MARIADB"},
      {"MariaDB", "MySQL"},
      ProcForm::CallParam,

@@ -34,6 +34,13 @@ class ORLRT_API TransactionRolledBack : public DbError {
   using DbError::DbError;
 };
 
+struct Dialect;
+
+// Throws DbError (SQLSTATE 22021, as a server refuses text it cannot hold) when parameter
+// `index` (0-based) is a text that the dialect's text cannot hold; nullptr: a dialect the layer
+// has no rules for, whose text is taken as it is.
+ORLRT_API void CheckTextParameter(const Dialect* dialect, size_t index, std::string_view text);
+
 struct OpenOptions {
   int connectionTimeout = 15;
   int commandTimeout = 30;

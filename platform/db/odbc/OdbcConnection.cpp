@@ -165,7 +165,7 @@ int64_t OdbcConnection::ExecuteEdit(const std::string& text, const std::vector<P
   std::u16string wide = Utf16(text);
   if (!SQL_SUCCEEDED(SQLPrepareW(st.h, W(wide), SQLINTEGER(wide.size()))))
     fail("preparing the statement");
-  ParamBuffers buffers(values.size());
+  ParamBuffers buffers(values.size(), dialect_);
   for (size_t i = 0; i < values.size(); ++i) {
     if (values[i].filePath.empty()) {
       buffers.Bind(st.h, i, values[i].value, FieldType::String, ParamDirection::Input, 0, check);

@@ -33,7 +33,7 @@ class OdbcConnection : public DriverConnection {
   // Whether text is read as SQL_C_CHAR, which spares the driver's conversion to UTF-16 and ours
   // back: only from that driver, and only where it hands such text over as the UTF-8 it got.
   bool Utf8Text() const { return utf8Text_; }
-  bool Utf8OutputParams() const { return dialect_ && dialect_->utf8OutputParams; }
+  const Dialect* ServerDialect() const { return dialect_; }  // nullptr: one without rules
   bool PostgresDriver() const { return dialect_ && dialect_ == DialectNamed("POSTGRESQL"); }
 
   std::unique_ptr<DriverStatement> NewStatement(const std::string&, const std::string& text,

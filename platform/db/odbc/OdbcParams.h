@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/Dialect.h"
 #include "platform/db/Driver.h"
 #include "platform/db/odbc/OdbcText.h"
 #include "platform/db/odbc/OdbcTypes.h"
@@ -20,8 +21,11 @@ namespace orlekin::db::odbc {
 // Parameter buffers for one execution; they must stay where they are until it ends.
 class ParamBuffers {
  public:
-  // utf8Outputs: output text is bound as UTF-8 (Dialect::utf8OutputParams).
-  explicit ParamBuffers(size_t count, bool utf8Outputs = false) : utf8Outputs_(utf8Outputs) {
+  // The connection's dialect (nullptr: one the layer has no rules for) decides whether output
+  // text is bound as UTF-8 (Dialect::utf8OutputParams) and which texts are refused
+  // (CheckTextParameter).
+  ParamBuffers(size_t count, const Dialect* dialect)
+      : dialect_(dialect), utf8Outputs_(dialect && dialect->utf8OutputParams) {
     data_.resize(count);
     indicator_.resize(count);
   }
@@ -108,6 +112,7 @@ class ParamBuffers {
           sqlType = SQL_LONGVARBINARY;
           columnSize = std::max<size_t>(s.size(), 1);
         } else {
+          CheckTextParameter(dialect_, i, s);
           std::u16string w = Utf16(s);
           d.resize(w.size() * 2 + 2);
           std::memcpy(d.data(), w.data(), w.size() * 2);
@@ -146,6 +151,7 @@ class ParamBuffers {
  private:
   std::vector<std::vector<unsigned char>> data_;
   std::vector<SQLLEN> indicator_;
+  const Dialect* dialect_;
   bool utf8Outputs_;
 };
 

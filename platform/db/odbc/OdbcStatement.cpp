@@ -45,7 +45,7 @@ void OdbcStatement::Execute(std::vector<TParameter>& params, bool withRows) {
   CloseResult();
   SQLFreeStmt(st_.h, SQL_RESET_PARAMS);
   auto check = [&](SQLRETURN rc) { Check(rc, "binding a parameter"); };
-  ParamBuffers buffers(params.size(), c_.Utf8OutputParams());
+  ParamBuffers buffers(params.size(), c_.ServerDialect());
   for (size_t i = 0; i < params.size(); ++i)
     buffers.Bind(st_.h, i, params[i].Value, params[i].DataType, params[i].Direction, params[i].Size,
                  check);

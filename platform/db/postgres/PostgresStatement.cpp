@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/db/Dialect.h"
 #include "platform/db/postgres/PostgresMarkers.h"
 
 namespace orlekin::db::postgres {
@@ -48,11 +49,9 @@ ParamValues::ParamValues(const std::vector<FieldValue>& values,
         if (types[i] == FieldType::Blob) {
           types_[i] = kByteaOid;
           formats_[i] = 1;
-        } else if (t.find('\0') != std::string::npos) {
-          // libpq ends a text value at its first NUL, which the server's text cannot hold:
-          // refused as the server refuses one, rather than sent cut short.
-          throw DbError("22021: parameter " + std::to_string(i + 1) +
-                        " holds the character 0x00, which text cannot hold");
+        } else {
+          // libpq would end the value at a NUL.
+          CheckTextParameter(DialectNamed(std::string_view("POSTGRESQL")), i, t);
         }
     }
     if (t.size() > static_cast<size_t>(std::numeric_limits<int>::max()))

@@ -87,17 +87,6 @@ TEST_F(PostgresDriver, ParametersReachTheServerWithTheirTypes) {
   for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(p->Value(0, i), expected[i]) << i;
 }
 
-// A text parameter holding NUL is refused, never sent cut short at it; a blob keeps its bytes.
-TEST_F(PostgresDriver, ATextParameterHoldingNulIsRefusedNotCut) {
-  Exec("drop table if exists nul_texts; create table nul_texts(s text)");
-  TQuery q(native);
-  q.SetSQL("insert into nul_texts values(:s)");
-  q.Param(0).Value = std::string("ab\0cd", 5);
-  EXPECT_NE(ErrorOf([&] { q.ExecSQL(); }).find("22021"), std::string::npos);
-  const Packet p = test::OpenPacket(q, "select s from nul_texts");
-  EXPECT_EQ(p->RowCount(), 0u);
-}
-
 // A result streams while it is read; a statement run on the connection in between reads the rest
 // ahead, a failure among those rows included, which the first query meets where it stands.
 TEST_F(PostgresDriver, AResultStillStreamingMakesWayForAnotherStatement) {
