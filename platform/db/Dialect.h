@@ -158,7 +158,8 @@ inline constexpr Dialect kDialects[] = {
      {"MariaDB", "MySQL ODBC"},
      "MariaDB",
      AttributeSyntax::Mariadb,
-     {}},
+     // 8-bit text in UTF-8: its driver ends a text at a NUL when it converts one to UTF-16.
+     {{{"CHARSET", "utf8mb4"}}}},
 };
 
 // The dialect that a DataBaseType (8-bit or wide text) names in any case, or nullptr.

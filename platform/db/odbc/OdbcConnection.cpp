@@ -63,6 +63,12 @@ bool PostgresDriverTextIsUtf8() {
 #endif
 }
 
+// Whether a MariaDB or MySQL character set name is one of UTF-8.
+bool IsUtf8Charset(const std::string& name) {
+  return EqualsIgnoreCase(name, "utf8mb4") || EqualsIgnoreCase(name, "utf8") ||
+         EqualsIgnoreCase(name, "utf8mb3");
+}
+
 }  // namespace
 
 OdbcConnection::OdbcConnection(const std::string& odbc, const OpenOptions& options)
@@ -93,7 +99,8 @@ OdbcConnection::OdbcConnection(const std::string& odbc, const OpenOptions& optio
   if (SQL_SUCCEEDED(SQLGetInfoW(dbc_.h, SQL_DRIVER_NAME, name, sizeof name, &n)))
     numbersAsText_ =
         PostgresDriver() && NameInBuffer(name, n).find("psqlodbcw") != std::string::npos;
-  utf8Text_ = numbersAsText_ && PostgresDriverTextIsUtf8();
+  utf8Text_ = (numbersAsText_ && PostgresDriverTextIsUtf8()) ||
+              (dialect_ == DialectNamed("MYSQL") && IsUtf8Charset(OdbcAttribute(odbc, "CHARSET")));
   if (dialect_ && !dialect_->standardLiterals.empty()) {
     try {
       ReadLiteralsAsStandard(dialect_->standardLiterals);

@@ -31,7 +31,9 @@ class OdbcConnection : public DriverConnection {
   // conversion: the PostgreSQL Unicode driver hands their digits over as the server sent them.
   bool NumbersAsText() const { return numbersAsText_; }
   // Whether text is read as SQL_C_CHAR, which spares the driver's conversion to UTF-16 and ours
-  // back: only from that driver, and only where it hands such text over as the UTF-8 it got.
+  // back: from that driver where it hands such text over as the UTF-8 it got, and from the
+  // MariaDB and MySQL drivers where the connection's character set is UTF-8 (their conversion
+  // to UTF-16 ends a text at a NUL).
   bool Utf8Text() const { return utf8Text_; }
   const Dialect* ServerDialect() const { return dialect_; }  // nullptr: one without rules
   bool PostgresDriver() const { return dialect_ && dialect_ == DialectNamed("POSTGRESQL"); }

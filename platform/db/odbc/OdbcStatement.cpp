@@ -225,6 +225,10 @@ void OdbcStatement::ReadLong(size_t field) {
   std::u16string wide;
   std::vector<unsigned char> piece(kLongPiece);
   longNull_[field] = false;
+  // An 8-bit text piece taken whole while more was to come: where it starts in `out`, and the
+  // bytes that were left before it.
+  size_t fullAt = 0;
+  SQLLEN leftBefore = SQL_NO_TOTAL;
   for (;;) {
     SQLLEN ind = 0;
     const SQLRETURN rc =
@@ -235,11 +239,20 @@ void OdbcStatement::ReadLong(size_t field) {
       longNull_[field] = true;
       return;
     }
-    // A piece is full while more is to come (text up to its terminator: a driver may stop short
-    // of a character that does not fit whole).
+    // A piece is full while more is to come. A driver may stop a text piece short of a
+    // character that does not fit whole: the piece held what the bytes left went down by, or,
+    // where the driver does not count them, the text up to its terminator. A text's own NULs
+    // stay.
+    if (leftBefore != SQL_NO_TOTAL && ind != SQL_NO_TOTAL && leftBefore - ind <= room)
+      out.resize(fullAt + size_t(leftBefore - ind));
+    leftBefore = SQL_NO_TOTAL;
     SQLLEN got = (ind == SQL_NO_TOTAL || ind > room) ? room : ind;
-    if (cType == SQL_C_CHAR)
+    if (cType == SQL_C_CHAR && ind == SQL_NO_TOTAL)
       got = SQLLEN(strnlen(reinterpret_cast<const char*>(piece.data()), size_t(got)));
+    if (cType == SQL_C_CHAR && ind != SQL_NO_TOTAL && ind > room) {
+      fullAt = out.size();
+      leftBefore = ind;
+    }
     if (cType == SQL_C_WCHAR)
       wide.append(reinterpret_cast<const char16_t*>(piece.data()), size_t(got) / 2);
     else

@@ -58,10 +58,10 @@ TEST(ConnectionString, ProviderSelectsTheDriver) {
       {"Provider=OraOLEDB.Oracle;Data Source=orcl", "odbc", "DRIVER={Oracle};SERVER=orcl"},
       {"Provider=Some Driver;Data Source=h", "odbc", "DRIVER={Some Driver};SERVER=h"},
       // MariaDB and MySQL, any case, with or without a version.
-      {"Provider=mariadb;Data Source=h", "odbc", "DRIVER={MariaDB Unicode};SERVER=h"},
-      {"Provider=MySQL 8.0;Data Source=h", "odbc", "DRIVER={MariaDB Unicode};SERVER=h"},
-      {"Provider=MARIADB.10.11;Data Source=h", "odbc", "DRIVER={MariaDB Unicode};SERVER=h"},
-      {"Provider=MySQL8;Data Source=h", "odbc", "DRIVER={MariaDB Unicode};SERVER=h"},
+      {"Provider=mariadb;Data Source=h", "odbc", "DRIVER={MariaDB Unicode};SERVER=h;CHARSET=utf8mb4"},
+      {"Provider=MySQL 8.0;Data Source=h", "odbc", "DRIVER={MariaDB Unicode};SERVER=h;CHARSET=utf8mb4"},
+      {"Provider=MARIADB.10.11;Data Source=h", "odbc", "DRIVER={MariaDB Unicode};SERVER=h;CHARSET=utf8mb4"},
+      {"Provider=MySQL8;Data Source=h", "odbc", "DRIVER={MariaDB Unicode};SERVER=h;CHARSET=utf8mb4"},
       {"Provider=10.11;Data Source=h", "odbc", "DRIVER={10.11};SERVER=h"},
       {"Provider=recording", "recording", ""},
   };

@@ -57,26 +57,33 @@ class OdbcEdgeValues : public ::testing::Test {
       EXPECT_EQ(p->Value(0, 0), c.value);
     }
   }
-  // A text parameter holding NUL is stored whole where the server's text holds it, else refused
-  // as the server refuses such text: never stored cut short at the NUL while the call succeeds.
-  // The server counts what it stored (MariaDB's driver itself ends a text it reads at a NUL).
-  void ExpectNulTextWholeOrRefused(bool refused) {
+  // A text parameter holding NUL is stored whole where the server's text holds it, and read back
+  // whole, also in several pieces with a character cut at a piece's end; else it is refused as
+  // the server refuses such text. Never cut short at the NUL while the calls succeed.
+  void ExpectNulTextWholeOrRefused(const char* textType, bool refused) {
     Exec("drop table if exists nul_texts");
-    Exec("create table nul_texts(s text)");
-    TQuery q(con);
-    q.SetSQL("insert into nul_texts values(:s)");
-    q.Param(0).Value = std::string("ab\0cd", 5);
-    const std::string error = ErrorOf([&] { q.ExecSQL(); });
-    q.SetSQL("select length(s) from nul_texts");
-    q.Open();
-    Packet p(TProvider(q).Data());
-    if (refused) {
-      EXPECT_NE(error.find("22021"), std::string::npos) << error;
-      EXPECT_EQ(p->RowCount(), 0u);
-    } else {
-      EXPECT_EQ(error, "");
-      ASSERT_EQ(p->RowCount(), 1u);
-      EXPECT_EQ(FieldText(p->Fields()[0], p->Value(0, 0)), "5");
+    Exec(std::string("create table nul_texts(s ") + textType + ")");
+    std::string longText("a\0", 2);
+    while (longText.size() < 70000) longText += "中";
+    longText += std::string("\0z", 2);
+    for (const std::string& text : {std::string("ab\0cd", 5), longText}) {
+      SCOPED_TRACE(text.size());
+      TQuery q(con);
+      q.SetSQL("insert into nul_texts values(:s)");
+      q.Param(0).Value = text;
+      const std::string error = ErrorOf([&] { q.ExecSQL(); });
+      q.SetSQL("select s from nul_texts");
+      q.Open();
+      Packet p(TProvider(q).Data());
+      if (refused) {
+        EXPECT_NE(error.find("22021"), std::string::npos) << error;
+        EXPECT_EQ(p->RowCount(), 0u);
+      } else {
+        EXPECT_EQ(error, "");
+        ASSERT_EQ(p->RowCount(), 1u);
+        EXPECT_TRUE(p->Value(0, 0) == FieldValue(text));
+      }
+      Exec("delete from nul_texts");
     }
   }
   TConnection con{"MainCon"};
@@ -110,7 +117,7 @@ TEST_F(OdbcEdgeValues, Postgres) {
         Exec(std::string("drop table if exists e; create table e as select cast(") + c.literal +
              " as " + c.type + ") as v");
       });
-  ExpectNulTextWholeOrRefused(true);
+  ExpectNulTextWholeOrRefused("text", true);
 }
 
 // The native driver reads the server's own text: the BC of a date, years past 9999, and
@@ -150,7 +157,7 @@ TEST_F(OdbcEdgeValues, PostgresNative) {
         Exec(std::string("drop table if exists e; create table e as select cast(") + c.literal +
              " as " + c.type + ") as v");
       });
-  ExpectNulTextWholeOrRefused(true);
+  ExpectNulTextWholeOrRefused("text", true);
 }
 
 TEST_F(OdbcEdgeValues, Mariadb) {
@@ -198,7 +205,7 @@ TEST_F(OdbcEdgeValues, Mariadb) {
         Exec(std::string("create table e(v ") + c.type + ")");
         Exec(std::string("insert into e values(") + c.literal + ")");
       });
-  ExpectNulTextWholeOrRefused(false);
+  ExpectNulTextWholeOrRefused("mediumtext", false);
 }
 
 }  // namespace
