@@ -76,8 +76,8 @@ char16_t OneUnit(const Answer& answer, unsigned input) {
 bool IsLeadInRange(unsigned b) { return b >= kFirstLead && b <= kLastLead; }
 bool IsTrailInRange(unsigned b) { return b >= kFirstTrail && b <= kLastTrail; }
 
-std::vector<char16_t> SingleBytes(Converter& decoder) {
-  std::vector<char16_t> table(256);
+std::vector<std::uint16_t> SingleBytes(Converter& decoder) {
+  std::vector<std::uint16_t> table(256);
   for (unsigned b = 0; b < 256; ++b) {
     const unsigned char byte = static_cast<unsigned char>(b);
     const Answer answer = decoder.Ask(&byte, 1);
@@ -94,8 +94,8 @@ std::vector<char16_t> SingleBytes(Converter& decoder) {
 }
 
 // Row by row (lead byte), the trail range of each.
-std::vector<char16_t> Pairs(Converter& decoder, const std::vector<char16_t>& singles) {
-  std::vector<char16_t> table;
+std::vector<std::uint16_t> Pairs(Converter& decoder, const std::vector<std::uint16_t>& singles) {
+  std::vector<std::uint16_t> table;
   for (unsigned lead = kFirstLead; lead <= kLastLead; ++lead) {
     for (unsigned trail = 0; trail < 256; ++trail) {
       const unsigned char pair[2] = {static_cast<unsigned char>(lead),
@@ -156,40 +156,41 @@ void AppendValues(std::string& out, const std::uint16_t* values, size_t count) {
   }
 }
 
-void AppendValues(std::string& out, const std::vector<char16_t>& units) {
-  std::vector<std::uint16_t> values(units.begin(), units.end());
-  AppendValues(out, values.data(), values.size());
+// A two-dimensional array's initializer, each row in braces.
+void AppendRows(std::string& out, const std::vector<std::uint16_t>& values, size_t rowLength) {
+  for (size_t row = 0; row < values.size(); row += rowLength) {
+    out += "{\n";
+    AppendValues(out, values.data() + row, rowLength);
+    out += "},\n";
+  }
 }
 
-std::string Source(const std::vector<char16_t>& singles, const std::vector<char16_t>& pairs,
+std::string Source(const std::vector<std::uint16_t>& singles,
+                   const std::vector<std::uint16_t>& pairs,
                    const std::vector<std::uint16_t>& forms) {
   std::string out =
       "// Written by MakeCp936Tables from glibc iconv's CP936 at build time.\n"
       "#include \"platform/text/Cp936Tables.h\"\n\n"
       "namespace orlekin::cp936 {\n\n"
       "const char16_t kSingleBytes[256] = {\n";
-  AppendValues(out, singles);
+  AppendValues(out, singles.data(), singles.size());
   out +=
       "};\n\nconst char16_t kPairs[kLastLead - kFirstLead + 1][kLastTrail - kFirstTrail + 1] = {\n";
-  AppendValues(out, pairs);
+  AppendRows(out, pairs, kLastTrail - kFirstTrail + 1);
   // Blocks in order of first use; block 0 is that of the high byte 0x00.
   std::map<std::vector<std::uint16_t>, unsigned> blockNumbers;
-  std::vector<const std::uint16_t*> blocks;
+  std::vector<std::uint16_t> blocks;
   std::string blockOf = "const std::uint8_t kEncodeBlockOf[256] = {\n";
   for (unsigned high = 0; high < 256; ++high) {
     const std::uint16_t* first = forms.data() + high * 256;
     auto inserted = blockNumbers.emplace(std::vector<std::uint16_t>(first, first + 256),
-                                         static_cast<unsigned>(blocks.size()));
-    if (inserted.second) blocks.push_back(first);
-    if (blocks.size() > 256) Fail("more encode blocks than one byte numbers", high);
+                                         static_cast<unsigned>(blocks.size() / 256));
+    if (inserted.second) blocks.insert(blocks.end(), first, first + 256);
+    if (blocks.size() > 256 * 256) Fail("more encode blocks than one byte numbers", high);
     blockOf += std::to_string(inserted.first->second) + (high % 16 == 15 ? ",\n" : ", ");
   }
   out += "};\n\n" + blockOf + "};\n\nconst std::uint16_t kEncodeBlocks[][256] = {\n";
-  for (const std::uint16_t* block : blocks) {
-    out += "{\n";
-    AppendValues(out, block, 256);
-    out += "},\n";
-  }
+  AppendRows(out, blocks, 256);
   out += "};\n\n}  // namespace orlekin::cp936\n";
   return out;
 }
@@ -203,7 +204,7 @@ int main(int argc, char** argv) {
   }
   Converter decoder("UTF-16LE", "CP936"), encoder("CP936", "UTF-16LE");
   if (!decoder.ok() || !encoder.ok()) Fail("iconv has no CP936", 936);
-  const std::vector<char16_t> singles = SingleBytes(decoder);
+  const std::vector<std::uint16_t> singles = SingleBytes(decoder);
   const std::string source = Source(singles, Pairs(decoder, singles), UnitForms(encoder));
   std::FILE* file = std::fopen(argv[1], "wb");
   if (!file || std::fwrite(source.data(), 1, source.size(), file) != source.size() ||
