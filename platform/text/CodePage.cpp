@@ -1,6 +1,7 @@
-// 8-bit code-page text <-> UTF-16 through glibc iconv, UTF-8 by its own rules (platform/text/
-// Utf8.h). As the platform's conversions do: bytes that do not convert become '?', UTF-16
-// units that do not convert their default character, each unit on its own (so a character
+// 8-bit code-page text <-> UTF-16 through glibc iconv; code page 936 by tables made from iconv's
+// (platform/text/Cp936.h) and UTF-8 by its own rules (platform/text/Utf8.h), so that neither
+// loads iconv's modules. As the platform's conversions do: bytes that do not convert become '?',
+// UTF-16 units that do not convert their default character, each unit on its own (so a character
 // outside the BMP is two of them).
 #include <iconv.h>
 
@@ -15,6 +16,7 @@
 #include "orlekin/OleText.h"
 #include "orlekin/Settings.h"
 #include "orlekin/TextApi.h"
+#include "platform/text/Cp936.h"
 #include "platform/text/Utf8.h"
 
 namespace {
@@ -22,7 +24,6 @@ namespace {
 std::string IconvName(UINT cp) {
   switch (cp) {
     case CP_UTF8: return "UTF-8";
-    case 936: return "CP936";
     case 20127: return "ASCII";
     case 28591: return "ISO-8859-1";
     default: return "CP" + std::to_string(cp);
@@ -30,6 +31,9 @@ std::string IconvName(UINT cp) {
 }
 
 UINT Resolve(UINT cp) { return cp == CP_ACP ? GetACP() : cp; }
+
+// Converted without iconv (DecodeBytes, EncodeUnits).
+bool HasOwnCodec(UINT cp) { return cp == CP_UTF8 || cp == 936; }
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
@@ -86,11 +90,16 @@ bool ConvertAll(iconv_t cd, const char* in, size_t inLen, size_t unit, const std
 // `len` bytes of code page `cp` as UTF-16 units, *replaced telling whether some did not
 // convert; false, with the last error set, when the code page is unknown or iconv fails.
 bool DecodeBytes(UINT cp, const char* in, size_t len, std::u16string* out, bool* replaced) {
-  if (Resolve(cp) == CP_UTF8) {
+  const UINT page = Resolve(cp);
+  if (page == CP_UTF8) {
     *out = orlekin::DecodeUtf8(std::string_view(in, len), replaced);
     return true;
   }
-  iconv_t cd = Converter(Resolve(cp), true);
+  if (page == 936) {
+    *out = orlekin::DecodeCp936(std::string_view(in, len), replaced);
+    return true;
+  }
+  iconv_t cd = Converter(page, true);
   if (cd == kNoConverter) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
@@ -110,11 +119,16 @@ bool DecodeBytes(UINT cp, const char* in, size_t len, std::u16string* out, bool*
 // lone surrogates as U+FFFD).
 bool EncodeUnits(UINT cp, const OLECHAR* in, size_t len, const std::string& bad, std::string* out,
                  bool* replaced) {
-  if (Resolve(cp) == CP_UTF8) {
+  const UINT page = Resolve(cp);
+  if (page == CP_UTF8) {
     *out = orlekin::EncodeUtf8(orlekin::WideView(in, len), replaced);
     return true;
   }
-  iconv_t cd = Converter(Resolve(cp), false);
+  if (page == 936) {
+    *out = orlekin::EncodeCp936(orlekin::WideView(in, len), bad, replaced);
+    return true;
+  }
+  iconv_t cd = Converter(page, false);
   if (cd == kNoConverter) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
@@ -211,7 +225,8 @@ namespace orlekin {
 
 UINT AnsiCodePage() {
   const UINT cp = GetACP();
-  if (cp == CP_ACP || Converter(cp, true) == kNoConverter || Converter(cp, false) == kNoConverter)
+  if (cp == CP_ACP || (!HasOwnCodec(cp) && (Converter(cp, true) == kNoConverter ||
+                                            Converter(cp, false) == kNoConverter)))
     RefuseSetting(Setting::CodePage);
   return cp;
 }
