@@ -7,13 +7,15 @@ include(CMakePackageConfigHelpers)
 set(ORLEKIN_COMPONENT_DIR ${CMAKE_INSTALL_LIBDIR}/orlekin)
 
 # Installed binaries find the runtime relative to themselves, so any prefix works; $ORIGIN comes
-# second for the build tree, where every binary sits beside the runtime.
+# second for the build tree and for hosts that put every binary beside the runtime. The runtime
+# itself needs no search path (its modules are opened by their path and find it loaded), and
+# each entry costs a process's start failed lookups of the system's libraries.
 file(RELATIVE_PATH tool_to_libdir ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
 file(RELATIVE_PATH tool_to_component ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_LIBDIR}/orlekin/liborlekin.so)
 set_target_properties(orlekin_host PROPERTIES INSTALL_RPATH "$ORIGIN/${tool_to_libdir};$ORIGIN")
 set_target_properties(orlekin PROPERTIES INSTALL_RPATH "$ORIGIN/..;$ORIGIN")
-set_target_properties(orlekinrt PROPERTIES INSTALL_RPATH "$ORIGIN"
+set_target_properties(orlekinrt PROPERTIES INSTALL_RPATH ""
   VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 # The host tool's default library when none is built beside it.
 target_compile_definitions(orlekin_host PRIVATE

@@ -15,6 +15,7 @@ cmake --install "$build" --prefix "$prefix" > "$work/install.log"
 # No binary, built or installed, searches for libraries in the current directory (an empty entry
 # of its search path) or, once installed, in the build tree.
 find "$build/bin" "$prefix" -type f \( -name "*.so*" -o -name orlekin \) | while read -r elf; do
+  readelf -d "$elf" | grep -q 'R.*PATH' || continue  # no search path: the system's only
   runpath=$(readelf -d "$elf" | sed -n 's/.*R.*PATH.*\[\(.*\)\]/\1/p')
   case ":$runpath:" in
     *::*) echo "$elf searches the current directory: [$runpath]"; exit 1 ;;
