@@ -319,6 +319,20 @@ TEST(DataPacket, TextThatIsNotUtf8IsRepaired) {
     for (size_t i = 0; i < std::size(cases); ++i)
       EXPECT_EQ(view.Value(i, 0), FieldValue(cases[i].out)) << FieldTypeName(type) << " " << i;
   }
+  // One ill-formed byte at every place of texts of every length up to past two 64-byte blocks.
+  std::vector<Row> rows;
+  std::vector<std::string> expected;
+  for (size_t n = 1; n <= 140; ++n)
+    for (size_t at = 0; at < n; ++at) {
+      std::string in(n, 'a');
+      in[at] = '\xfe';
+      rows.push_back({in});
+      expected.push_back(in.replace(at, 1, bad));
+    }
+  const auto sweep = Build({{"s", FieldType::String}}, rows);
+  PacketView sweepView(sweep);
+  for (size_t i = 0; i < rows.size(); ++i)
+    ASSERT_EQ(sweepView.Value(i, 0), FieldValue(expected[i])) << std::get<std::string>(rows[i][0]).size();
   const auto blob = Build({{"b", FieldType::Blob}}, {{std::string("A\xff"
                                                                   "B")}});
   EXPECT_EQ(PacketView(blob).Value(0, 0), FieldValue(std::string("A\xff"
