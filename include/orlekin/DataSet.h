@@ -130,7 +130,7 @@ class ORLRT_API PacketWriter {
     const char* bytes = nullptr;
   };
   // A whole row, a value for each field, as the calls above would add it and with their checks,
-  // its room reserved once. Between rows only; a row that throws is not added.
+  // without their bookkeeping for each value. Between rows only; a row that throws is not added.
   void AddRow(std::span<const RowValue> row);
 
   // The packet. The writer is empty afterwards (its fields kept, no rows).
@@ -154,6 +154,7 @@ class ORLRT_API PacketWriter {
   inline uint8_t* PutBytes(uint8_t* p, std::string_view bytes, bool text, size_t* roomEnd);
   void StartRow();
   uint8_t* PutRepaired(uint8_t* p, std::string_view bytes, size_t* roomEnd);
+  uint8_t* GrowUnder(uint8_t* p, size_t end);
   void CheckRow() const;
   void WriteHeader();
   SAFEARRAY* Complete();

@@ -160,27 +160,28 @@ inline uint8_t* PacketWriter::PutBytes(uint8_t* p, std::string_view bytes, bool 
 // A text that is not UTF-8, just copied to p: written there once more, each ill-formed part
 // replaced, the room after it grown by what the text grew (the block may move).
 [[gnu::cold, gnu::noinline]] uint8_t* PacketWriter::PutRepaired(uint8_t* p, std::string_view bytes, size_t* roomEnd) {
-  const size_t at = static_cast<size_t>(p - data_);
   const std::string repaired = RepairUtf8(bytes);
   if (repaired.size() > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
-  const size_t end = *roomEnd + repaired.size() - std::min(bytes.size(), repaired.size());
-  if (end > capacity_) {
-    // The block keeps what was written before p.
-    const size_t written = size_;
-    size_ = at;
-    try {
-      Grow(end - at);
-    } catch (...) {
-      size_ = written;
-      throw;
-    }
-    size_ = written;
-    p = data_ + at;
-  }
-  *roomEnd = end;
+  *roomEnd += repaired.size() - std::min(bytes.size(), repaired.size());
+  if (*roomEnd > capacity_) p = GrowUnder(p, *roomEnd);
   std::memcpy(p + 4, repaired.data(), repaired.size());
   Put32(p, static_cast<uint32_t>(repaired.size()));
   return p + 4 + repaired.size();
+}
+
+// Room up to `end` (a position in the packet) while a value is being written at p, the bytes
+// before p kept; returns p in the grown block.
+[[gnu::cold, gnu::noinline]] uint8_t* PacketWriter::GrowUnder(uint8_t* p, size_t end) {
+  const size_t at = static_cast<size_t>(p - data_), written = size_;
+  size_ = at;
+  try {
+    Grow(end - at);
+  } catch (...) {
+    size_ = written;
+    throw;
+  }
+  size_ = written;
+  return data_ + at;
 }
 
 void PacketWriter::AddInteger(int64_t v) {
@@ -217,12 +218,10 @@ void PacketWriter::AddRow(std::span<const RowValue> row) {
     throw std::invalid_argument("a DataPacket row has " + std::to_string(row.size()) + " of " +
                                 std::to_string(fields_.size()) + " values");
   if (!data_) WriteHeader();
+  // Room for the row as if every value were a number, stored as one 8-byte word (as is a NULL
+  // map of up to 64 fields); each text or blob adds its bytes as it comes.
   const size_t mapSize = NullMapSize(fields_.size());
-  // Each value's room at most: a number is stored as one 8-byte word, as is a NULL map of up to
-  // 64 fields. (Bytes in memory are far too few for the sum to wrap.)
-  size_t room = std::max<size_t>(mapSize, 8);
-  for (const RowValue& v : row) room += v.kind == RowValue::kBytes ? 4 + v.size : 8;
-  if (room > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
+  const size_t room = std::max<size_t>(mapSize, 8) + 8 * fields_.size();
   rowStart_ = nullMapAt_ = size_;
   if (capacity_ - size_ < room) Grow(room);
   size_t roomEnd = size_ + room;
@@ -248,7 +247,12 @@ void PacketWriter::AddRow(std::span<const RowValue> row) {
         Put64(p, std::bit_cast<uint64_t>(v.real));
         p += 8;
         break;
-      case RowValue::kBytes: p = PutBytes(p, {v.bytes, v.size}, IsText(i), &roomEnd); break;
+      case RowValue::kBytes:
+        if (v.size > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
+        roomEnd += v.size;
+        if (roomEnd > capacity_) p = GrowUnder(p, roomEnd);
+        p = PutBytes(p, {v.bytes, v.size}, IsText(i), &roomEnd);
+        break;
     }
   }
   size_ = static_cast<size_t>(p - data_);
