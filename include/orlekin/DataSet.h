@@ -128,6 +128,9 @@ class ORLRT_API PacketWriter {
       size_t size;  // of bytes
     };
     const char* bytes = nullptr;
+
+    // A FieldValue as AddRow takes it: a Boolean as 0 or 1, a string's bytes referred to.
+    static RowValue Of(const FieldValue& value);
   };
   // A whole row, a value for each field, as the calls above would add it and with their checks,
   // without their bookkeeping for each value. Between rows only; a row that throws is not added.

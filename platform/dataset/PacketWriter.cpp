@@ -212,6 +212,25 @@ void PacketWriter::AddBytes(std::string_view bytes) {
   ++column_;
 }
 
+PacketWriter::RowValue PacketWriter::RowValue::Of(const FieldValue& value) {
+  RowValue v;
+  if (const auto* b = std::get_if<bool>(&value)) {
+    v.kind = kInteger;
+    v.integer = *b;
+  } else if (const auto* n = std::get_if<int64_t>(&value)) {
+    v.kind = kInteger;
+    v.integer = *n;
+  } else if (const auto* d = std::get_if<double>(&value)) {
+    v.kind = kDouble;
+    v.real = *d;
+  } else if (const auto* s = std::get_if<std::string>(&value)) {
+    v.kind = kBytes;
+    v.size = s->size();
+    v.bytes = s->data();
+  }
+  return v;
+}
+
 void PacketWriter::AddRow(std::span<const RowValue> row) {
   CheckRow();
   if (row.size() != fields_.size())

@@ -145,26 +145,10 @@ TEST(DataPacket, WriterRejectsValuesThatDoNotFit) {
   EXPECT_EQ(PacketView(bytes).Row(0), (Row{int64_t{1}, int64_t{2}}));
 }
 
-// The row as AddRow takes it (a Boolean as 0 or 1); `row` holds the bytes.
+// The row as AddRow takes it; `row` holds the bytes.
 std::vector<PacketWriter::RowValue> RowValues(const Row& row) {
-  std::vector<PacketWriter::RowValue> values(row.size());
-  for (size_t i = 0; i < row.size(); ++i) {
-    PacketWriter::RowValue& v = values[i];
-    if (const auto* b = std::get_if<bool>(&row[i])) {
-      v.kind = PacketWriter::RowValue::kInteger;
-      v.integer = *b;
-    } else if (const auto* n = std::get_if<int64_t>(&row[i])) {
-      v.kind = PacketWriter::RowValue::kInteger;
-      v.integer = *n;
-    } else if (const auto* d = std::get_if<double>(&row[i])) {
-      v.kind = PacketWriter::RowValue::kDouble;
-      v.real = *d;
-    } else if (const auto* s = std::get_if<std::string>(&row[i])) {
-      v.kind = PacketWriter::RowValue::kBytes;
-      v.bytes = s->data();
-      v.size = s->size();
-    }
-  }
+  std::vector<PacketWriter::RowValue> values;
+  for (const FieldValue& v : row) values.push_back(PacketWriter::RowValue::Of(v));
   return values;
 }
 
