@@ -29,9 +29,15 @@ constexpr size_t kMaxPacket = std::numeric_limits<uint32_t>::max();
   WrongKind(f, ("the value " + std::to_string(v)).c_str());
 }
 
+// The storage of the last row-offset table on this thread, taken by the next writer, so that a
+// query after the first does not grow its table in fresh pages (kept up to 4 Mi rows).
+thread_local std::vector<uint32_t> keptOffsets;
+constexpr size_t kMaxKeptOffsets = size_t{4} << 20;
+
 }  // namespace
 
 PacketWriter::PacketWriter(std::vector<FieldDef> fields) : fields_(std::move(fields)) {
+  rowOffsets_.swap(keptOffsets);
   if (fields_.size() > std::numeric_limits<uint16_t>::max())
     throw std::invalid_argument("a DataPacket holds at most 65535 fields");
   for (const FieldDef& f : fields_) {
@@ -60,7 +66,11 @@ PacketWriter::FieldRule PacketWriter::RuleFor(FieldType type) {
   return r;
 }
 
-PacketWriter::~PacketWriter() { Reset(); }
+PacketWriter::~PacketWriter() {
+  Reset();
+  if (rowOffsets_.capacity() <= kMaxKeptOffsets && rowOffsets_.capacity() > keptOffsets.capacity())
+    keptOffsets.swap(rowOffsets_);
+}
 
 // Room for n more bytes (platform/com/ByteArray.h: the block grows by half, a large one without
 // copying its pages, into the pages a released packet left where there are some).
