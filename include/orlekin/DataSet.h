@@ -118,6 +118,24 @@ class ORLRT_API PacketWriter {
   void AddBytes(std::string_view bytes);
   void EndRow();
 
+  // A value of a row added whole by AddRow. Bytes are referred to, not copied.
+  struct RowValue {
+    enum Kind : uint8_t { kNull, kInteger, kDouble, kBytes };
+    Kind kind = kNull;
+    union {
+      int64_t integer = 0;
+      double real;
+      size_t size;  // of bytes
+    };
+    const char* bytes = nullptr;
+
+    // A FieldValue as AddRow takes it: a Boolean as 0 or 1, a string's bytes referred to.
+    static RowValue Of(const FieldValue& value);
+  };
+  // A whole row, a value for each field, as the calls above would add it and with their checks,
+  // without their bookkeeping for each value. Between rows only; a row that throws is not added.
+  void AddRow(std::span<const RowValue> row);
+
   // The packet. The writer is empty afterwards (its fields kept, no rows).
   std::vector<uint8_t> Finish();
   // The packet as VT_ARRAY | VT_UI1 in out (cleared first): the block the rows were written to.
@@ -131,24 +149,33 @@ class ORLRT_API PacketWriter {
     return p;
   }
   void Grow(size_t n);
-  inline void StartValue(bool null);  // defined where it is used, in the writer's own file
+  // Defined where they are used, in the writer's own file.
+  inline void StartValue(bool null);
+  inline uint64_t IntegerBits(size_t field, int64_t v, size_t* width);
+  inline void CheckDouble(size_t field) const;
+  inline bool IsText(size_t field) const;
+  inline uint8_t* PutBytes(uint8_t* p, std::string_view bytes, bool text, size_t* roomEnd);
   void StartRow();
-  void RewriteRepaired(std::string_view bytes);
+  uint8_t* PutRepaired(uint8_t* p, std::string_view bytes, size_t* roomEnd);
+  uint8_t* GrowUnder(uint8_t* p, size_t end);
   void CheckRow() const;
   void WriteHeader();
   SAFEARRAY* Complete();
   void Reset();
 
-  // The integers a field holds and the bytes it stores them in, looked up once per field.
-  struct IntegerRule {
-    int64_t low, high;
-    uint8_t width;  // 0: the field holds no integer (a Double converts it)
-    bool time;      // a Time: one outside a day needs the later version
+  // What a field takes and how it stores it, looked up once per field.
+  struct FieldRule {
+    int64_t low, high;  // the integers it holds
+    uint8_t width;      // their bytes; 0: it holds no integer (a Double converts it)
+    bool time;          // a Time: one outside a day needs the later version
+    bool real;          // a Double
+    bool fixed;         // of fixed width: takes no bytes
+    bool text;          // bytes that must be UTF-8
   };
-  static IntegerRule RuleFor(FieldType type);
+  static FieldRule RuleFor(FieldType type);
 
   std::vector<FieldDef> fields_;
-  std::vector<IntegerRule> integerRules_;  // one per field
+  std::vector<FieldRule> rules_;  // one per field
   uint8_t* data_ = nullptr;  // the packet being written (platform/com/ByteArray.h)
   size_t size_ = 0;          // bytes written
   size_t capacity_ = 0;

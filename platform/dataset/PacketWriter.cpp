@@ -1,5 +1,6 @@
 // Streams rows into DataPacket form, in one growing block that becomes the result's byte array.
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <memory>
 #include <new>
@@ -28,9 +29,15 @@ constexpr size_t kMaxPacket = std::numeric_limits<uint32_t>::max();
   WrongKind(f, ("the value " + std::to_string(v)).c_str());
 }
 
+// The storage of the last row-offset table on this thread, taken by the next writer, so that a
+// query after the first does not grow its table in fresh pages (kept up to 4 Mi rows).
+thread_local std::vector<uint32_t> keptOffsets;
+constexpr size_t kMaxKeptOffsets = size_t{4} << 20;
+
 }  // namespace
 
 PacketWriter::PacketWriter(std::vector<FieldDef> fields) : fields_(std::move(fields)) {
+  rowOffsets_.swap(keptOffsets);
   if (fields_.size() > std::numeric_limits<uint16_t>::max())
     throw std::invalid_argument("a DataPacket holds at most 65535 fields");
   for (const FieldDef& f : fields_) {
@@ -38,25 +45,32 @@ PacketWriter::PacketWriter(std::vector<FieldDef> fields) : fields_(std::move(fie
       throw std::invalid_argument("field name longer than 65535 bytes");
     if (f.Size < 0 || f.Precision < 0 || f.Scale < 0)
       throw std::invalid_argument("field " + f.Name + " has a negative size, precision or scale");
-    integerRules_.push_back(RuleFor(f.Type));
+    rules_.push_back(RuleFor(f.Type));
   }
 }
 
 // What an integer may be in a field of the type (width 0: none is, or a Double's conversion).
-PacketWriter::IntegerRule PacketWriter::RuleFor(FieldType type) {
+PacketWriter::FieldRule PacketWriter::RuleFor(FieldType type) {
+  FieldRule r{0, 0, 0, false, type == FieldType::Double, FixedWidth(type) != 0,
+              FixedWidth(type) == 0 && type != FieldType::Blob};
   switch (type) {
-    case FieldType::Boolean: return {0, 1, 1, false};
-    case FieldType::Int16: return {INT16_MIN, INT16_MAX, 2, false};
+    case FieldType::Boolean: r.high = r.width = 1; break;
+    case FieldType::Int16: r.low = INT16_MIN, r.high = INT16_MAX, r.width = 2; break;
     case FieldType::Int32:
-    case FieldType::Date: return {INT32_MIN, INT32_MAX, 4, false};
+    case FieldType::Date: r.low = INT32_MIN, r.high = INT32_MAX, r.width = 4; break;
     case FieldType::Int64:
-    case FieldType::DateTime: return {INT64_MIN, INT64_MAX, 8, false};
-    case FieldType::Time: return {-kTimeLimit + 1, kTimeLimit - 1, 8, true};
-    default: return {0, 0, 0, false};
+    case FieldType::DateTime: r.low = INT64_MIN, r.high = INT64_MAX, r.width = 8; break;
+    case FieldType::Time: r.low = -kTimeLimit + 1, r.high = kTimeLimit - 1, r.width = 8, r.time = true; break;
+    default: break;
   }
+  return r;
 }
 
-PacketWriter::~PacketWriter() { Reset(); }
+PacketWriter::~PacketWriter() {
+  Reset();
+  if (rowOffsets_.capacity() <= kMaxKeptOffsets && rowOffsets_.capacity() > keptOffsets.capacity())
+    keptOffsets.swap(rowOffsets_);
+}
 
 // Room for n more bytes (platform/com/ByteArray.h: the block grows by half, a large one without
 // copying its pages, into the pages a released packet left where there are some).
@@ -115,63 +129,163 @@ void PacketWriter::AddNull() {
   ++column_;
 }
 
+// The checks and the stores of a value, shared by the calls of one value and AddRow.
+
+// An integer as the field stores it: eight little-endian bytes of which it keeps *width (a
+// Double's: the converted number).
+inline uint64_t PacketWriter::IntegerBits(size_t field, int64_t v, size_t* width) {
+  const FieldRule& r = rules_[field];
+  if (r.width == 0) {
+    if (!r.real) WrongKind(fields_[field], "an integer");
+    *width = 8;
+    return std::bit_cast<uint64_t>(static_cast<double>(v));
+  }
+  if (v < r.low || v > r.high) OutOfRange(fields_[field], v);
+  if (r.time) spansOfTime_ = spansOfTime_ || !TimeInRange(kVersionTimesOfDay, v);
+  *width = r.width;
+  return uint64_t(v);
+}
+
+inline void PacketWriter::CheckDouble(size_t field) const {
+  if (!rules_[field].real) WrongKind(fields_[field], "a floating-point number");
+}
+
+inline bool PacketWriter::IsText(size_t field) const {
+  if (rules_[field].fixed) WrongKind(fields_[field], "text or bytes");
+  return rules_[field].text;
+}
+
+// Length and bytes at p, which has room for them; the room reserved for them and what follows
+// ends at *roomEnd (a position in the packet). Returns where they end.
+inline uint8_t* PacketWriter::PutBytes(uint8_t* p, std::string_view bytes, bool text, size_t* roomEnd) {
+  if (!text) {
+    if (!bytes.empty()) std::memcpy(p + 4, bytes.data(), bytes.size());
+  } else if (CopyUtf8(p + 4, bytes) != bytes.size()) {
+    return PutRepaired(p, bytes, roomEnd);
+  }
+  Put32(p, static_cast<uint32_t>(bytes.size()));
+  return p + 4 + bytes.size();
+}
+
+// A text that is not UTF-8, just copied to p: written there once more, each ill-formed part
+// replaced, the room after it grown by what the text grew (the block may move).
+[[gnu::cold, gnu::noinline]] uint8_t* PacketWriter::PutRepaired(uint8_t* p, std::string_view bytes, size_t* roomEnd) {
+  const std::string repaired = RepairUtf8(bytes);
+  if (repaired.size() > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
+  *roomEnd += repaired.size() - std::min(bytes.size(), repaired.size());
+  if (*roomEnd > capacity_) p = GrowUnder(p, *roomEnd);
+  std::memcpy(p + 4, repaired.data(), repaired.size());
+  Put32(p, static_cast<uint32_t>(repaired.size()));
+  return p + 4 + repaired.size();
+}
+
+// Room up to `end` (a position in the packet) while a value is being written at p, the bytes
+// before p kept; returns p in the grown block.
+[[gnu::cold, gnu::noinline]] uint8_t* PacketWriter::GrowUnder(uint8_t* p, size_t end) {
+  const size_t at = static_cast<size_t>(p - data_), written = size_;
+  size_ = at;
+  try {
+    Grow(end - at);
+  } catch (...) {
+    size_ = written;
+    throw;
+  }
+  size_ = written;
+  return data_ + at;
+}
+
 void PacketWriter::AddInteger(int64_t v) {
   size_t width = 8;
-  if (column_ < fields_.size()) {
-    const IntegerRule& r = integerRules_[column_];
-    if (r.width == 0) {
-      if (fields_[column_].Type == FieldType::Double) return AddDouble(static_cast<double>(v));
-      WrongKind(fields_[column_], "an integer");
-    }
-    if (v < r.low || v > r.high) OutOfRange(fields_[column_], v);
-    if (r.time) spansOfTime_ = spansOfTime_ || !TimeInRange(kVersionTimesOfDay, v);
-    width = r.width;
-  }
+  uint64_t bits = uint64_t(v);
+  if (column_ < fields_.size()) bits = IntegerBits(column_, v, &width);
   StartValue(false);
-  // Written as eight little-endian bytes of which the field keeps its width.
-  Put64(Reserve(8), uint64_t(v));
+  Put64(Reserve(8), bits);
   size_ -= 8 - width;
   ++column_;
 }
 
 void PacketWriter::AddDouble(double v) {
-  if (column_ < fields_.size() && fields_[column_].Type != FieldType::Double)
-    WrongKind(fields_[column_], "a floating-point number");
+  if (column_ < fields_.size()) CheckDouble(column_);
   StartValue(false);
-  uint64_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  Put64(Reserve(8), bits);
+  Put64(Reserve(8), std::bit_cast<uint64_t>(v));
   ++column_;
 }
 
 void PacketWriter::AddBytes(std::string_view bytes) {
-  bool text = false;
-  if (column_ < fields_.size()) {
-    const FieldType type = fields_[column_].Type;
-    if (FixedWidth(type) != 0) WrongKind(fields_[column_], "text or bytes");
-    text = type != FieldType::Blob;
-  }
+  const bool text = column_ < fields_.size() && IsText(column_);
   StartValue(false);
   if (bytes.size() > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
-  uint8_t* p = Reserve(4 + bytes.size());
-  if (!text) {
-    if (!bytes.empty()) std::memcpy(p + 4, bytes.data(), bytes.size());
-  } else if (CopyUtf8(p + 4, bytes) != bytes.size()) {
-    return RewriteRepaired(bytes);
-  }
-  Put32(p, static_cast<uint32_t>(bytes.size()));
+  const size_t at = size_;
+  if (capacity_ - at < 4 + bytes.size()) Grow(4 + bytes.size());
+  size_t roomEnd = at + 4 + bytes.size();
+  size_ = static_cast<size_t>(PutBytes(data_ + at, bytes, text, &roomEnd) - data_);
   ++column_;
 }
 
-// A text that is not UTF-8, just copied: written once more, each ill-formed part replaced.
-void PacketWriter::RewriteRepaired(std::string_view bytes) {
-  size_ -= 4 + bytes.size();
-  const std::string repaired = RepairUtf8(bytes);
-  if (repaired.size() > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
-  uint8_t* p = Reserve(4 + repaired.size());
-  std::memcpy(p + 4, repaired.data(), repaired.size());
-  Put32(p, static_cast<uint32_t>(repaired.size()));
-  ++column_;
+PacketWriter::RowValue PacketWriter::RowValue::Of(const FieldValue& value) {
+  RowValue v;
+  if (const auto* b = std::get_if<bool>(&value)) {
+    v.kind = kInteger;
+    v.integer = *b;
+  } else if (const auto* n = std::get_if<int64_t>(&value)) {
+    v.kind = kInteger;
+    v.integer = *n;
+  } else if (const auto* d = std::get_if<double>(&value)) {
+    v.kind = kDouble;
+    v.real = *d;
+  } else if (const auto* s = std::get_if<std::string>(&value)) {
+    v.kind = kBytes;
+    v.size = s->size();
+    v.bytes = s->data();
+  }
+  return v;
+}
+
+void PacketWriter::AddRow(std::span<const RowValue> row) {
+  CheckRow();
+  if (row.size() != fields_.size())
+    throw std::invalid_argument("a DataPacket row has " + std::to_string(row.size()) + " of " +
+                                std::to_string(fields_.size()) + " values");
+  if (!data_) WriteHeader();
+  // Room for the row as if every value were a number, stored as one 8-byte word (as is a NULL
+  // map of up to 64 fields); each text or blob adds its bytes as it comes.
+  const size_t mapSize = NullMapSize(fields_.size());
+  const size_t room = std::max<size_t>(mapSize, 8) + 8 * fields_.size();
+  rowStart_ = nullMapAt_ = size_;
+  if (capacity_ - size_ < room) Grow(room);
+  size_t roomEnd = size_ + room;
+  uint8_t* p = data_ + size_;
+  if (mapSize <= 8)
+    Put64(p, 0);
+  else
+    std::fill_n(p, mapSize, 0);
+  p += mapSize;
+  // Nothing counts as written until the row is complete: a value that throws leaves no trace.
+  for (size_t i = 0; i < row.size(); ++i) {
+    const RowValue& v = row[i];
+    switch (v.kind) {
+      case RowValue::kNull: data_[rowStart_ + i / 8] |= uint8_t(1u << (i % 8)); break;
+      case RowValue::kInteger: {
+        size_t width;
+        Put64(p, IntegerBits(i, v.integer, &width));
+        p += width;
+        break;
+      }
+      case RowValue::kDouble:
+        CheckDouble(i);
+        Put64(p, std::bit_cast<uint64_t>(v.real));
+        p += 8;
+        break;
+      case RowValue::kBytes:
+        if (v.size > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
+        roomEnd += v.size;
+        if (roomEnd > capacity_) p = GrowUnder(p, roomEnd);
+        p = PutBytes(p, {v.bytes, v.size}, IsText(i), &roomEnd);
+        break;
+    }
+  }
+  size_ = static_cast<size_t>(p - data_);
+  rowOffsets_.push_back(static_cast<uint32_t>(rowStart_ - rowsAt_));
 }
 
 void PacketWriter::Add(const FieldValue& value) {

@@ -5,6 +5,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
 
 namespace orlekin {
 namespace {
@@ -73,55 +76,56 @@ size_t ValidUtf8Length(std::string_view text) {
   return n;
 }
 
+// Whether every byte is ASCII: the bytes OR-ed together, without a branch for each block (a
+// plain copy after it is faster than checking and copying block by block).
+#ifdef __x86_64__
+// The same 32 bytes at a time, on a processor that has AVX2; n is at least 32.
+[[gnu::target("avx2")]] bool IsAsciiAvx2(const unsigned char* s, size_t n) {
+  const auto* at = reinterpret_cast<const __m256i*>(s);
+  __m256i any = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + n - 32));
+  size_t i = 0;
+  for (; i + 4 <= n / 32; i += 4)
+    any = _mm256_or_si256(any, _mm256_or_si256(_mm256_or_si256(_mm256_loadu_si256(at + i), _mm256_loadu_si256(at + i + 1)),
+                                               _mm256_or_si256(_mm256_loadu_si256(at + i + 2), _mm256_loadu_si256(at + i + 3))));
+  for (; i < n / 32; ++i) any = _mm256_or_si256(any, _mm256_loadu_si256(at + i));
+  return _mm256_movemask_epi8(any) == 0;
+}
+
+bool HasAvx2() {
+  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+  return has;
+}
+#endif
+
+bool IsAscii(const unsigned char* s, size_t n) {
+  size_t i = 0;
+#ifdef __x86_64__
+  if (n >= 32 && HasAvx2()) return IsAsciiAvx2(s, n);
+#endif
+#ifdef __SSE2__
+  if (n >= 16) {
+    auto load = [&](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at)); };
+    __m128i any = load(n - 16);
+    for (; i + 64 <= n; i += 64)
+      any = _mm_or_si128(any, _mm_or_si128(_mm_or_si128(load(i), load(i + 16)),
+                                           _mm_or_si128(load(i + 32), load(i + 48))));
+    for (; i + 16 <= n; i += 16) any = _mm_or_si128(any, load(i));
+    return _mm_movemask_epi8(any) == 0;
+  }
+#endif
+  uint64_t any = 0, w;
+  for (; i + 8 <= n; i += 8) any |= (std::memcpy(&w, s + i, 8), w);
+  if (n >= 8) return ((any | (std::memcpy(&w, s + n - 8, 8), w)) & kHighBits) == 0;
+  for (; i < n; ++i) any |= s[i];
+  return (any & 0x80) == 0;
+}
+
 size_t CopyUtf8(uint8_t* out, std::string_view text) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
-  size_t i = 0;
-#ifdef __SSE2__
-  auto load = [&](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at)); };
-  auto store = [&](size_t at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), v); };
-  for (; i + 64 <= n; i += 64) {
-    const __m128i a = load(i), b = load(i + 16), c = load(i + 32), d = load(i + 48);
-    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) break;
-    store(i, a);
-    store(i + 16, b);
-    store(i + 32, c);
-    store(i + 48, d);
-  }
-  if (i + 32 <= n) {
-    const __m128i a = load(i), b = load(i + 16);
-    if (_mm_movemask_epi8(_mm_or_si128(a, b)) == 0) {
-      store(i, a);
-      store(i + 16, b);
-      i += 32;
-    }
-  }
-  if (i + 16 <= n) {
-    const __m128i a = load(i);
-    if (_mm_movemask_epi8(a) == 0) {
-      store(i, a);
-      i += 16;
-    }
-  }
-#endif
-  uint64_t w;
-  for (; i + 8 <= n; i += 8) {
-    std::memcpy(&w, s + i, 8);
-    if (w & kHighBits) break;
-    std::memcpy(out + i, &w, 8);
-  }
-  if (i < n && n >= 8 && i + 8 > n) {
-    // The last few bytes as the 8 that end the text: those before i are ASCII, copied already.
-    std::memcpy(&w, s + n - 8, 8);
-    if ((w & kHighBits) == 0) {
-      std::memcpy(out + n - 8, &w, 8);
-      return n;
-    }
-  }
-  if (i == n) return n;
-  // From the first byte that is not ASCII (or a short text), character by character.
-  std::memcpy(out + i, s + i, n - i);
-  return i + ValidUtf8Length(text.substr(i));
+  const bool ascii = IsAscii(s, n);
+  if (n) std::memcpy(out, s, n);
+  return ascii ? n : ValidUtf8Length(text);
 }
 
 std::string RepairUtf8(std::string_view text) {

@@ -11,27 +11,8 @@ namespace {
 
 using packet::kMicrosPerDay;
 
-// Days since 1970-01-01 of a day of the proleptic Gregorian calendar, any year of at most seven
-// digits either way. The year is counted from March (so that a leap day ends it) and moved by a
-// whole number of 400-year cycles to be positive, which keeps the divisions unsigned.
-constexpr int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  // Days from March 1 to the first of each month, January and February of the year before.
-  constexpr unsigned kDaysFromMarch[] = {306, 337, 0, 31, 61, 92, 122, 153, 184, 214, 245, 275};
-  constexpr int64_t kShift = 10'000'000;  // years, 25,000 cycles of 400
-  auto count = [&](uint64_t yy, unsigned doy) {
-    return static_cast<int64_t>(yy * 365 + yy / 4 - yy / 100 + yy / 400 + doy);
-  };
-  const auto yy = static_cast<uint64_t>(y + kShift - (m <= 2));
-  return count(yy, kDaysFromMarch[m - 1] + d - 1) - count(1969 + kShift, 306);
-}
-static_assert(DaysFromCivil(1970, 1, 1) == 0 && DaysFromCivil(2024, 2, 29) == 19782 &&
-              DaysFromCivil(0, 1, 1) == -719528 && DaysFromCivil(-43, 3, 15) == -735160);
-
-unsigned DaysInMonth(int64_t y, unsigned m) {
-  static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
-  return m == 2 && leap ? 29 : kDays[m - 1];
-}
+using date_text::DaysFromCivil;
+using date_text::HasDay;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -94,28 +75,8 @@ bool ParseParts(std::string_view t, Parsed* out) {
   size_t p = 0;
   bool minus = false;
   int64_t y, m, d;
-  // The common form, "yyyy-mm-dd", read without the general number reader: its first eight
-  // bytes ("yyyy-mm-") checked as one word, each digit by adding 6, which carries a byte past
-  // '9' out of its 0x30 row.
-  constexpr uint64_t kDigitRows = 0x00F0F000F0F0F0F0, kDigits = 0x0030300030303030;
-  constexpr uint64_t kDashRows = 0xFF0000FF00000000, kDashes = 0x2D00002D00000000;
-  auto digit = [&](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(t[i])) - '0'; };
-  uint64_t w = 0;
-  if (t.size() >= 10) w = packet::Get64(reinterpret_cast<const uint8_t*>(t.data()));
-  if (t.size() >= 10 && (w & kDashRows) == kDashes && (w & kDigitRows) == kDigits &&
-      ((w + 0x0606060606060606) & kDigitRows) == kDigits && digit(8) <= 9 && digit(9) <= 9) {
-    // Pairs of digits, then the pairs of the year, joined by multiplying.
-    uint64_t v = w & 0x000F0F000F0F0F0F;
-    v = (v * 10 + (v >> 8)) & 0x0000FF0000FF00FF;
-    y = static_cast<int64_t>(((v & 0xFF) * 100 + (v >> 16 & 0xFF)));
-    m = static_cast<int64_t>(v >> 40);
-    d = digit(8) * 10 + digit(9);
+  if (t.size() >= 10 && date_text::PlainDateParts(t.data(), &y, &m, &d)) {
     p = 10;
-    if (t.size() == 10) {
-      if (m < 1 || m > 12 || d < 1 || (d > 28 && d > DaysInMonth(y, static_cast<unsigned>(m)))) return false;
-      out->days = DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d));
-      return true;
-    }
   } else {
     minus = Char(t, &p, '-');
     // Seven digits of years are more than either type holds; more could overflow.
@@ -139,7 +100,7 @@ bool ParseParts(std::string_view t, Parsed* out) {
   // Year 1 BC is year 0.
   if (minus) y = -y;
   if (beforeChrist) y = 1 - y;
-  if (m < 1 || m > 12 || d < 1 || (d > 28 && d > DaysInMonth(y, static_cast<unsigned>(m)))) return false;
+  if (m < 1 || m > 12 || !HasDay(y, m, d)) return false;
   out->days = DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d));
   return true;
 }

@@ -78,7 +78,44 @@ struct FieldValueSink {
   void AddDouble(double v) { value = v; }
   void AddBytes(std::string_view b) { value = std::string(b); }
 };
-static_assert(ValueSink<FieldValueSink> && ValueSink<PacketWriter>);
+// A row's values gathered for PacketWriter::AddRow, in field order. Bytes are referred to, not
+// copied, except for the fields marked to keep their own copy (those whose conversion writes the
+// text in a buffer of its own).
+class RowValueSink {
+ public:
+  explicit RowValueSink(const std::vector<bool>& copied)
+      : values_(copied.size()), copies_(copied.size()), copied_(copied.begin(), copied.end()) {}
+
+  void AddNull() { next_++->kind = PacketWriter::RowValue::kNull; }
+  void AddInteger(int64_t v) {
+    next_->kind = PacketWriter::RowValue::kInteger;
+    next_++->integer = v;
+  }
+  void AddDouble(double v) {
+    next_->kind = PacketWriter::RowValue::kDouble;
+    next_++->real = v;
+  }
+  void AddBytes(std::string_view b) {
+    const size_t i = static_cast<size_t>(next_ - values_.data());
+    if (copied_[i]) b = copies_[i].assign(b);
+    next_->kind = PacketWriter::RowValue::kBytes;
+    next_->size = b.size();
+    next_++->bytes = b.data();
+  }
+
+  // The row gathered since the last one, added to the writer.
+  void AddRowTo(PacketWriter& w) {
+    next_ = values_.data();
+    w.AddRow(values_);
+  }
+
+ private:
+  std::vector<PacketWriter::RowValue> values_;
+  std::vector<std::string> copies_;
+  std::vector<uint8_t> copied_;
+  PacketWriter::RowValue* next_ = values_.data();
+};
+static_assert(ValueSink<FieldValueSink> && ValueSink<PacketWriter> && ValueSink<RowValueSink>);
 
 class DriverStatement {
  public:

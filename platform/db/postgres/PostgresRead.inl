@@ -46,7 +46,7 @@ void ReadText(const PgColumn& c, const char* p, size_t n, Sink& sink) {
       CannotHold(c.field, text);
     case TextForm::Temporal: {
       int64_t v;
-      if (!ParseTemporal(c.field.Type, text, &v)) CannotHold(c.field, text);
+      if (!ReadTemporal(c.field.Type, text, &v)) CannotHold(c.field, text);
       return sink.AddInteger(v);
     }
     case TextForm::Bytea: {

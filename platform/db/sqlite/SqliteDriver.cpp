@@ -236,11 +236,15 @@ class SqliteStatement : public DriverStatement {
     return sink.value;
   }
 
+  // Each row read whole, then written at once: its values are the statement's until it steps.
   void WriteRows(PacketWriter& w) override {
     const int n = static_cast<int>(fields_.size());
+    std::vector<bool> copied;
+    for (const FieldDef& f : fields_) copied.push_back(sqlite::WritesOwnText(f));
+    RowValueSink row(copied);
     while (!atEnd_) {
-      for (int i = 0; i < n; ++i) sqlite::ReadColumn(current_, i, fields_[i], w);
-      w.EndRow();
+      for (int i = 0; i < n; ++i) sqlite::ReadColumn(current_, i, fields_[i], row);
+      row.AddRowTo(w);
       Step();
     }
   }

@@ -97,7 +97,7 @@ template <ValueSink Sink>
       } else {
         std::string_view t = ValueText(value);
         int64_t v;
-        if (ParseTemporal(f.Type, t, &v)) return sink.AddInteger(v);
+        if (ReadTemporal(f.Type, t, &v)) return sink.AddInteger(v);
         // A zero date never parses (it has month 0), so it is looked for only then.
         if (f.Type != FieldType::Time && IsZeroDate(t)) return sink.AddNull();
         CannotHold(f, t);

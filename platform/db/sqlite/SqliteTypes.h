@@ -19,6 +19,10 @@ FieldDef FieldFromDeclared(const char* name, const char* declared, int storageCl
 
 [[noreturn]] void CannotHold(const FieldDef& field, std::string_view value);
 
+// Whether ReadColumn may hand the field's text to the sink from a buffer of its own, valid only
+// during the call (a Decimal's number written out) rather than the statement's.
+inline bool WritesOwnText(const FieldDef& f) { return f.Type == FieldType::Decimal; }
+
 // Column i of the statement's current row into sink, converted to the field's type.
 template <ValueSink Sink>
 void ReadColumn(sqlite3_stmt* st, int i, const FieldDef& f, Sink& sink);

@@ -145,6 +145,74 @@ TEST(DataPacket, WriterRejectsValuesThatDoNotFit) {
   EXPECT_EQ(PacketView(bytes).Row(0), (Row{int64_t{1}, int64_t{2}}));
 }
 
+// The row as AddRow takes it; `row` holds the bytes.
+std::vector<PacketWriter::RowValue> RowValues(const Row& row) {
+  std::vector<PacketWriter::RowValue> values;
+  for (const FieldValue& v : row) values.push_back(PacketWriter::RowValue::Of(v));
+  return values;
+}
+
+std::vector<uint8_t> BuildWholeRows(const std::vector<FieldDef>& fields, const std::vector<Row>& rows) {
+  PacketWriter w(fields);
+  for (const Row& r : rows) w.AddRow(RowValues(r));
+  return w.Finish();
+}
+
+// Rows added whole are byte for byte the rows added value by value: every type, NULLs, texts
+// repaired (two in a row growing past the room reserved for it, so the block moves), an
+// integer into a Double, a time beyond a day (version 3), a NULL map of more than one word.
+TEST(DataPacket, WholeRowsHaveTheBytesOfValueByValue) {
+  std::vector<Row> rows = {FullRow(), Row(EveryType().size()), FullRow()};
+  rows[0][5] = std::string("A\xff" "B");
+  rows[2][6] = std::string(300'000, '\xff') + "B";
+  rows[2][12] = std::string(200'000, '\xff') + "end";
+  rows[2][3] = int64_t{7};
+  rows[2][9] = int64_t{1000} * 3'600'000'000 - 1;
+  EXPECT_EQ(BuildWholeRows(EveryType(), rows), Build(EveryType(), rows));
+  std::vector<FieldDef> many;
+  Row wide(70);
+  for (int i = 0; i < 70; ++i) {
+    many.push_back({"f" + std::to_string(i), FieldType::Int16});
+    if (i % 3) wide[i] = int64_t{i};
+  }
+  EXPECT_EQ(BuildWholeRows(many, {wide, Row(70), wide}), Build(many, {wide, Row(70), wide}));
+  EXPECT_EQ(BuildWholeRows({}, {{}, {}}), Build({}, {{}, {}}));
+}
+
+// A whole row is refused as its values would be one by one, and a refused row leaves no trace:
+// the rows around it make the same packet as without it.
+TEST(DataPacket, AWholeRowThatDoesNotFitIsNotAdded) {
+  const std::vector<FieldDef> fields = {
+      {"n", FieldType::Int16}, {"s", FieldType::String}, {"d", FieldType::Date}};
+  const Row good = {int64_t{1}, std::string(50, 's'), int64_t{19782}};
+  struct Case {
+    Row row;
+    const char* what;
+  } cases[] = {
+      {{int64_t{1}, std::string("s")}, "a DataPacket row has 2 of 3 values"},
+      {{int64_t{1}, std::string("s"), int64_t{2}, int64_t{3}}, "a DataPacket row has 4 of 3 values"},
+      {{int64_t{32768}, std::string("s"), int64_t{2}}, "field n (Int16) cannot hold the value 32768"},
+      {{std::string("1"), std::string("s"), int64_t{2}}, "field n (Int16) cannot hold text or bytes"},
+      {{int64_t{1}, int64_t{2}, int64_t{2}}, "field s (String) cannot hold an integer"},
+      {{int64_t{1}, std::string(5000, 'x'), 1.5}, "field d (Date) cannot hold a floating-point number"},
+  };
+  for (const Case& c : cases) {
+    PacketWriter w(fields);
+    w.AddRow(RowValues(good));
+    try {
+      w.AddRow(RowValues(c.row));
+      ADD_FAILURE() << "accepted; expected " << c.what;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_STREQ(e.what(), c.what);
+    }
+    w.AddRow(RowValues(good));
+    EXPECT_EQ(w.Finish(), Build(fields, {good, good})) << c.what;
+  }
+  PacketWriter w(fields);
+  w.AddInteger(1);
+  EXPECT_THROW(w.AddRow(RowValues(good)), std::logic_error);
+}
+
 TEST(DataPacket, IntegersWidenIntoDoubles) {
   const auto bytes = Build({{"d", FieldType::Double}}, {{int64_t{3}}});
   EXPECT_EQ(PacketView(bytes).Value(0, 0), FieldValue(3.0));
@@ -235,6 +303,20 @@ TEST(DataPacket, TextThatIsNotUtf8IsRepaired) {
     for (size_t i = 0; i < std::size(cases); ++i)
       EXPECT_EQ(view.Value(i, 0), FieldValue(cases[i].out)) << FieldTypeName(type) << " " << i;
   }
+  // One ill-formed byte at every place of texts of every length up to past two 64-byte blocks.
+  std::vector<Row> rows;
+  std::vector<std::string> expected;
+  for (size_t n = 1; n <= 140; ++n)
+    for (size_t at = 0; at < n; ++at) {
+      std::string in(n, 'a');
+      in[at] = '\xfe';
+      rows.push_back({in});
+      expected.push_back(in.replace(at, 1, bad));
+    }
+  const auto sweep = Build({{"s", FieldType::String}}, rows);
+  PacketView sweepView(sweep);
+  for (size_t i = 0; i < rows.size(); ++i)
+    ASSERT_EQ(sweepView.Value(i, 0), FieldValue(expected[i])) << std::get<std::string>(rows[i][0]).size();
   const auto blob = Build({{"b", FieldType::Blob}}, {{std::string("A\xff"
                                                                   "B")}});
   EXPECT_EQ(PacketView(blob).Value(0, 0), FieldValue(std::string("A\xff"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 
 namespace orlekin::db {
@@ -76,6 +77,39 @@ TEST(DateText, Dates) {
                    {"2024-02-29 24:00:00", std::nullopt},
                    {"", std::nullopt},
                });
+}
+
+// The common form read inline agrees with ParseDate on every day it names and refuses every day a
+// month does not have: over four centuries (1900 not a leap year, 2000 one) each day it reads is
+// the day after the one before, and every year has its 365 or 366 days.
+TEST(DateText, PlainDatesAreEveryDayInTurn) {
+  int64_t last = -1;
+  for (int year = 1800; year < 2200; ++year) {
+    int days = 0;
+    for (int month = 0; month <= 13; ++month)
+      for (int day = 0; day <= 32; ++day) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+        int64_t plain = 0, general = 0;
+        const bool read = ParsePlainDate(text, &plain);
+        ASSERT_EQ(read, ParseDate(text, &general)) << text;
+        if (!read) continue;
+        ASSERT_EQ(plain, general) << text;
+        if (last != -1) {
+          ASSERT_EQ(plain, last + 1) << text;
+        }
+        last = plain;
+        ++days;
+      }
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    EXPECT_EQ(days, leap ? 366 : 365) << year;
+  }
+  // Only the ten bytes of the form, each in its place.
+  for (const char* other : {"2024-02-29 ", "2024-02-29T00:00", "224-02-29", "2024-2-29", "2:24-01-01",
+                            "2024-1/-01", "2024-01-0:", "2024/01/01", "-2024-01-01", "20240-01-01"}) {
+    int64_t v;
+    EXPECT_FALSE(ParsePlainDate(other, &v)) << other;
+  }
 }
 
 TEST(DateText, DateTimes) {
