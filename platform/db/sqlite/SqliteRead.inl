@@ -59,9 +59,12 @@ template <ValueSink Sink>
         return sink.AddBytes(text);
       }
       if (kind == SQLITE_FLOAT && f.Scale > 0) {
-        char buf[64];
-        int n = std::snprintf(buf, sizeof buf, "%.*f", f.Scale, sqlite3_value_double(value));
-        return sink.AddBytes({buf, static_cast<size_t>(n)});
+        // Fixed notation in any locale; a double's whole part has up to 309 digits.
+        std::string text(312 + static_cast<size_t>(f.Scale), '\0');
+        auto r = std::to_chars(text.data(), text.data() + text.size(), sqlite3_value_double(value),
+                               std::chars_format::fixed, f.Scale);
+        text.resize(static_cast<size_t>(r.ptr - text.data()));
+        return sink.AddBytes(text);
       }
       if (kind == SQLITE_FLOAT) {
         char buf[64];

@@ -52,13 +52,18 @@ TEST_F(SqliteDriver, DeclaredTypesSizesAndNullsReachThePacket) {
   ExpectFieldsThenValuesThenNulls(*p.view, expect);
 }
 
-// SQLite keeps 6.00 of a numeric(10,2) column as the integer 6; the exact text keeps the scale.
+// SQLite keeps 6.00 of a numeric(10,2) column as the integer 6; the exact text keeps the scale,
+// also of a double whose whole part alone has 301 digits.
 TEST_F(SqliteDriver, DecimalTextShowsTheColumnsScale) {
   Exec("create table t(n numeric(10,2), k numeric(5)); insert into t values(6, 6), (-3, 4.5),"
-       " (4.5, null)");
+       " (4.5, null), (1e300, null)");
   TQuery q(con);
   auto p = OpenPacket(q, "select n, k from t");
-  ASSERT_EQ(p->RowCount(), 3u);
+  ASSERT_EQ(p->RowCount(), 4u);
+  const std::string huge = FieldText(p->Fields()[0], p->Value(3, 0));
+  EXPECT_EQ(huge.size(), 304u);
+  EXPECT_EQ(huge.substr(0, 19), "1000000000000000052");
+  EXPECT_EQ(huge.substr(301), ".00");
   EXPECT_EQ(p->Value(0, 0), FieldValue(std::string("6.00")));
   EXPECT_EQ(p->Value(1, 0), FieldValue(std::string("-3.00")));
   EXPECT_EQ(p->Value(2, 0), FieldValue(std::string("4.50")));
