@@ -7,6 +7,9 @@
 #endif
 #ifdef __x86_64__
 #include <immintrin.h>
+#ifdef __linux__
+#include <sys/platform/x86.h>
+#endif
 #endif
 
 namespace orlekin {
@@ -91,8 +94,14 @@ size_t ValidUtf8Length(std::string_view text) {
   return _mm256_movemask_epi8(any) == 0;
 }
 
+// On Linux the C library's answer, from what it found when the process started: the compiler's
+// own check would add a constructor that asks the processor again in every process.
 bool HasAvx2() {
+#ifdef __linux__
+  static const bool has = CPU_FEATURE_ACTIVE(AVX2);
+#else
   static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+#endif
   return has;
 }
 #endif
