@@ -189,24 +189,31 @@ int FirstQueriesOfThisProcess(const std::string& who, int rows) {
   return 0;
 }
 
-// The time of a fresh process's first query, with counters for its later ones.
+// The time of a fresh process's first query, with counters for its later ones: the medians over
+// the processes (a first query now and then waits for the system to compact memory into huge
+// pages, which a mean would spread over all), and the slowest first query.
 void FirstQueryOfAProcess(benchmark::State& state, const char* who) {
   const int rows = static_cast<int>(state.range(0));
   const std::string command = std::filesystem::read_symlink("/proc/self/exe").string() +
                               " --first-query " + who + " " + std::to_string(rows);
   SqliteFile(rows);
-  double first = 0, later = 0;
+  std::vector<double> first, later;
   for (auto _ : state) {
     FILE* child = popen(command.c_str(), "r");
     double f = 0, l = 0;
     const bool read = child && std::fscanf(child, "%lf %lf", &f, &l) == 2;
     if ((child ? pclose(child) : -1) != 0 || !read) return state.SkipWithError("the child process failed");
     state.SetIterationTime(f);
-    first += f;
-    later += l;
+    first.push_back(f);
+    later.push_back(l);
   }
-  state.counters["later_ms"] = later * 1000 / static_cast<double>(state.iterations());
-  state.counters["first_per_later"] = first / later;
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  state.counters["later_ms"] = median(later) * 1000;
+  state.counters["first_per_later"] = median(first) / median(later);
+  state.counters["slowest_first_ms"] = *std::max_element(first.begin(), first.end()) * 1000;
 }
 
 void BM_Sqlite_FirstOpenSqlOfAProcess(benchmark::State& state) { FirstQueryOfAProcess(state, "ours"); }
@@ -501,9 +508,9 @@ BENCHMARK(BM_Sqlite_StepWithSqlite3Api)->Arg(kRows)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_Sqlite_OpenSqlIntoPacket)->Arg(kLargeRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_StepWithSqlite3Api)->Arg(kLargeRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_FirstOpenSqlOfAProcess)->Arg(kRows)->Arg(kLargeRows)->UseManualTime()
-    ->Iterations(5)->Unit(benchmark::kMillisecond);
+    ->Iterations(9)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_FirstStepOfAProcess)->Arg(kRows)->Arg(kLargeRows)->UseManualTime()
-    ->Iterations(5)->Unit(benchmark::kMillisecond);
+    ->Iterations(9)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_LastPageOf10FromThePacket)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Postgres_OpenSqlIntoPacket, Native, &PgServer::native)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Postgres_OpenSqlIntoPacket, ThroughOdbc, &PgServer::odbc)->Unit(benchmark::kMillisecond);
