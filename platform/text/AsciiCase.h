@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <type_traits>
 
@@ -65,8 +67,17 @@ struct LessIgnoringCase {
   using is_transparent = void;
   constexpr bool operator()(std::string_view a, std::string_view b) const {
     const size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (size_t i = 0; i < n; ++i) {
-      if (a[i] == b[i]) continue;  // keys share long paths: equal bytes need no folding
+    size_t i = 0;
+    if (!std::is_constant_evaluated()) {
+      // Keys share long paths: equal bytes need no folding, and are passed a word at a time.
+      for (uint64_t x, y; i + 8 <= n; i += 8) {
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) break;
+      }
+    }
+    for (; i < n; ++i) {
+      if (a[i] == b[i]) continue;
       const char32_t x = ascii_case::Unit(a[i]), y = ascii_case::Unit(b[i]);
       if (x != y) return x < y;
     }

@@ -23,6 +23,10 @@ TEST(AsciiCase, ComparesOnlyLettersWithoutCase) {
       {"\xC1", "\xE1", false},
       {"\xB2\xE2", "\xB2\xE2", true},
       {"Z9_", "z9_", true},
+      // Keys that share long paths, compared a word at a time up to where they differ.
+      {"HKEY_LOCAL_MACHINE\\Software\\Classes", "hkey_local_machine\\SOFTWARE\\classes", true},
+      {"HKEY_LOCAL_MACHINE\\Software\\Classes", "HKEY_LOCAL_MACHINE\\Software\\Classez", false},
+      {"HKEY_LOCAL_MACHINE\\Software\\Classes", "HKEY_LOCAL_MACHINE\\Software\\Classes\\", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(EqualsIgnoreCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
@@ -41,6 +45,11 @@ TEST(AsciiCase, OrdersMapKeysAsTheLowerCasedBytes) {
   // '_' (0x5F) sorts before 's' (0x73), though after 'S' (0x53): the letters compare lower-cased.
   EXPECT_EQ(keys.begin()->first, "_x");
   EXPECT_EQ(keys.rbegin()->first, "\xC1");  // bytes past 0x7F after every ASCII name
+  // The same past a shared prefix of whole words.
+  std::map<std::string, int, LessIgnoringCase> paths{{"HKEY_LOCAL_MACHINE\\Software", 1},
+                                                     {"HKEY_LOCAL_MACHINE\\_x", 2}};
+  EXPECT_EQ(paths.begin()->first, "HKEY_LOCAL_MACHINE\\_x");
+  EXPECT_EQ(paths.count("hkey_local_machine\\SOFTWARE"), 1u);
 }
 
 }  // namespace
