@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/WinePrefix.sh"
 mkdir -p "$work/bin"
 cp "$windows_bin/Orlekin.dll" "$windows_bin/orlekinrt.dll" "$windows_bin/FloatingPointHostTest.exe" "$work/bin/"
-ORLEKIN_BIN_DIR=$(winepath -w "$work/bin" 2> /dev/null) \
+ORLEKIN_BIN_DIR=$(winpath "$work/bin") \
   timeout 120 wine "$work/bin/FloatingPointHostTest.exe" > "$work/out" 2>&1
 status=$?
 tr -d '\r' < "$work/out" > "$work/out.txt"

@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/WinePrefix.sh"
 mkdir -p "$work/bin" "$work/linux"
 cp "$windows_bin/Orlekin.dll" "$windows_bin/orlekinrt.dll" "$windows_bin/orlekin.exe" "$work/bin/"
-wine regsvr32 /s "$(winepath -w "$work/bin/Orlekin.dll" 2> /dev/null)" || fail "regsvr32 Orlekin.dll"
+wine regsvr32 /s "$(winpath "$work/bin/Orlekin.dll")" || fail "regsvr32 Orlekin.dll"
 export ORLEKIN_REGISTRY_DIR="$work/linux/registry" ORLEKIN_UI=headless
 "$linux_bin/orlekin" register > /dev/null || fail "orlekin register"
 for progid in Orlekin.FuncStorage Orlekin.DataCtl Orlekin.CodeSearch; do
@@ -26,7 +26,7 @@ for progid in Orlekin.FuncStorage Orlekin.DataCtl Orlekin.CodeSearch; do
     fail "the members of $progid differ between Linux and Wine"
   fi
 done
-wine regsvr32 /u /s "$(winepath -w "$work/bin/Orlekin.dll" 2> /dev/null)" || fail "regsvr32 /u Orlekin.dll"
+wine regsvr32 /u /s "$(winpath "$work/bin/Orlekin.dll")" || fail "regsvr32 /u Orlekin.dll"
 wineserver -w
 echo "members comparison: $failures failures"
 [ "$failures" = 0 ]

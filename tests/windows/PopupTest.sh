@@ -17,10 +17,10 @@ wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f > /dev/null 2>&1
 wineserver -w
 mkdir -p "$work/bin" "$work/client"
 cp "$windows_bin/Orlekin.dll" "$windows_bin/orlekinrt.dll" "$work/bin/"
-wine regsvr32 /s "$(winepath -w "$work/bin/Orlekin.dll" 2> /dev/null)" || fail "regsvr32 Orlekin.dll"
+wine regsvr32 /s "$(winpath "$work/bin/Orlekin.dll")" || fail "regsvr32 Orlekin.dll"
 
-(cd "$work/client" && ORLEKIN_HOST_DIR="$(winepath -w "$work/client")\\" \
-  timeout 150 wine cscript //nologo "$(winepath -w "$here/PopupClient.vbs")" > "$work/client.out" 2>&1) &
+(cd "$work/client" && ORLEKIN_HOST_DIR="$(winpath "$work/client")\\" \
+  timeout 150 wine cscript //nologo "$(winpath "$here/PopupClient.vbs")" > "$work/client.out" 2>&1) &
 client=$!
 
 # The visible window whose title is $1 (an anchored pattern), waited for up to 30 s.

@@ -16,8 +16,8 @@ ORLEKIN_REGISTRY_DIR="$work/linux/registry" ORLEKIN_PROFILE_DIR="$work/linux/pro
   timeout 60 "$linux_bin/PlatformProbe" "$work/linux/files/" "$fixtures/" > "$work/linux.out" 2>&1 \
   || fail "the probe failed on Linux"
 cp "$windows_bin/PlatformProbe.exe" "$work/"
-timeout 60 wine "$work/PlatformProbe.exe" "$(winepath -w "$work/wine/files")\\" \
-  "$(winepath -w "$fixtures")\\" 2>&1 | tr -d '\r' > "$work/wine.out" \
+timeout 60 wine "$work/PlatformProbe.exe" "$(winpath "$work/wine/files")\\" \
+  "$(winpath "$fixtures")\\" 2>&1 | tr -d '\r' > "$work/wine.out" \
   || fail "the probe failed under Wine"
 for side in linux wine; do
   grep -q '^probe finished$' "$work/$side.out" || fail "the probe did not finish on $side"

@@ -26,6 +26,16 @@ cleanup() { wineserver -k 2> /dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# The Windows name of a Unix path: the line of winepath's output that is one. A CI run once got a
+# second line of its output into a sed expression; what else it prints is shown on stderr.
+winpath() {
+  winpath_out=$(winepath -w "$1" 2>&1)
+  winpath_line=$(printf '%s\n' "$winpath_out" | grep '^[A-Za-z]:\\' | tail -n 1)
+  [ "$(printf '%s\n' "$winpath_out" | wc -l)" -eq 1 ] ||
+    printf 'winepath -w %s printed:\n%s\n' "$1" "$winpath_out" >&2
+  [ -n "$winpath_line" ] || return 1
+  printf '%s\n' "$winpath_line"
+}
 
 # A fresh prefix's first boot failed once in a CI run with nothing to show why: it is tried a
 # second time, after the prefix's server is gone, and its output is shown when that fails too.

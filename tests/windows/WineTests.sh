@@ -12,7 +12,7 @@ scripts="$here/../scripts"
 . "$here/WinePrefix.sh"
 mkdir -p "$work/bin"
 cp "$windows_bin/Orlekin.dll" "$windows_bin/orlekinrt.dll" "$windows_bin/orlekin.exe" "$work/bin/"
-dll=$(winepath -w "$work/bin/Orlekin.dll" 2> /dev/null)
+dll=$(winpath "$work/bin/Orlekin.dll")
 
 registered() { wine reg query "HKCR\\$1" > /dev/null 2>&1; }
 wine regsvr32 /s "$dll" || fail "regsvr32 Orlekin.dll"
@@ -22,8 +22,8 @@ done
 
 # The VBScript client; the script host may exit 0 after a script error, so the sentinel counts.
 mkdir -p "$work/client"
-ORLEKIN_HOST_DIR="$(winepath -w "$work/client")\\" \
-  timeout 120 wine cscript //nologo "$(winepath -w "$here/Client.vbs")" "$(winepath -w "$work/client")" \
+ORLEKIN_HOST_DIR="$(winpath "$work/client")\\" \
+  timeout 120 wine cscript //nologo "$(winpath "$here/Client.vbs")" "$(winpath "$work/client")" \
   > "$work/client.out" 2>&1
 status=$?
 tr -d '\r' < "$work/client.out" | iconv -f GBK -t UTF-8 > "$work/client.txt" || cp "$work/client.out" "$work/client.txt"
@@ -64,9 +64,9 @@ compare() {
      "$linux_bin/orlekin" "$@" "$script") 2>&1 |
     sed -e "s|$run/linux|WORK|g" -e 's|the registry store WORK/registry/registry.reg|the system registry|' \
     > "$run/linux.out"
-  winhost=$(winepath -w "$run/wine/host")
+  winhost=$(winpath "$run/wine/host")
   (cd "$run/wine/host" && ORLEKIN_HOST_DIR="$winhost\\" ORLEKIN_UI=headless \
-   timeout 120 wine "$work/bin/orlekin.exe" run "$@" "$(winepath -w "$script")") 2>&1 \
+   timeout 120 wine "$work/bin/orlekin.exe" run "$@" "$(winpath "$script")") 2>&1 \
     | tr -d '\r' | sed -e "s|$(printf '%s' "$winhost" | sed 's/\\/\\\\\\\\/g')|WORK/host|g" \
                       -e 's|WORK/host\\\\|WORK/host/|g' > "$run/wine.out"
   if diff -u --label "$name (Linux)" --label "$name (Wine)" "$run/linux.out" "$run/wine.out"; then
