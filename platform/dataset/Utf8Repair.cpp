@@ -6,10 +6,8 @@
 #include <emmintrin.h>
 #endif
 #ifdef __x86_64__
+#include <cpuid.h>
 #include <immintrin.h>
-#ifdef __linux__
-#include <sys/platform/x86.h>
-#endif
 #endif
 
 namespace orlekin {
@@ -94,14 +92,17 @@ size_t ValidUtf8Length(std::string_view text) {
   return _mm256_movemask_epi8(any) == 0;
 }
 
-// On Linux the C library's answer, from what it found when the process started: the compiler's
-// own check would add a constructor that asks the processor again in every process.
+// Asked of the processor once, when first needed: the compiler's own check would add a
+// constructor that asks it in every process at start. AVX2 is usable where the processor has it
+// and the system saves the AVX registers (XCR0 bits 1 and 2).
 bool HasAvx2() {
-#ifdef __linux__
-  static const bool has = CPU_FEATURE_ACTIVE(AVX2);
-#else
-  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-#endif
+  static const bool has = [] {
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE) || !(c & bit_AVX)) return false;
+    unsigned xcr0, high;
+    __asm__("xgetbv" : "=a"(xcr0), "=d"(high) : "c"(0));
+    return (xcr0 & 6) == 6 && __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0;
+  }();
   return has;
 }
 #endif
