@@ -316,11 +316,16 @@ const RegistryKey* RegistryStore::Find(std::string_view path) const {
 bool RegistryStore::Create(std::string_view path) { return CreateKey(path).second; }
 
 // Asks from the key upwards, so that a store's text, which lists the parents first, costs one
-// search per key.
+// search per key; the missing parents are made on the way (in a loop: a path may be deep).
 std::pair<RegistryKey*, bool> RegistryStore::CreateKey(std::string_view path) {
   auto at = keys_.lower_bound(path);
   if (at != keys_.end() && !keys_.key_comp()(path, at->first)) return {&at->second, false};
-  if (size_t cut = path.rfind('\\'); cut != std::string_view::npos) CreateKey(path.substr(0, cut));
+  for (size_t cut = path.rfind('\\'); cut != std::string_view::npos;
+       cut = cut == 0 ? std::string_view::npos : path.rfind('\\', cut - 1)) {
+    const std::string_view parent = path.substr(0, cut);
+    if (keys_.find(parent) != keys_.end()) break;
+    keys_.emplace(std::string(parent), RegistryKey{std::string(parent), {}});
+  }
   std::string key(path);
   at = keys_.emplace_hint(at, key, RegistryKey{key, {}});
   return {&at->second, true};

@@ -376,6 +376,20 @@ TEST_F(Registry, ARepeatedNameInTheStoreTextTakesTheLastValue) {
             "\"a\"=\"4\"\r\n\"b\"=\"3\"\r\n\"c\"=\"5\"\r\n");
 }
 
+// A key that the store text lists alone has every missing parent, each once, also beside a
+// parent that the text lists after it.
+TEST_F(Registry, AKeyListedAloneHasItsParents) {
+  orlekin::test::WriteFile(StorePath(),
+                           "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\A\\B\\C]\r\n\"v\"=\"1\"\r\n"
+                           "[HKEY_LOCAL_MACHINE\\A]\r\n\"w\"=\"2\"\r\n");
+  EXPECT_EQ(Get("A\\B\\C", "v"), "1");
+  ASSERT_EQ(Set("A\\B", "u", "3"), ERROR_SUCCESS);
+  EXPECT_EQ(orlekin::test::ReadFile(StorePath()),
+            "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE]\r\n\r\n[HKEY_LOCAL_MACHINE\\A]\r\n"
+            "\"w\"=\"2\"\r\n\r\n[HKEY_LOCAL_MACHINE\\A\\B]\r\n\"u\"=\"3\"\r\n\r\n"
+            "[HKEY_LOCAL_MACHINE\\A\\B\\C]\r\n\"v\"=\"1\"\r\n");
+}
+
 // The store is parsed once and kept while the file stays the same: a file replaced (even by one
 // of the same size) or edited in place is read afresh.
 TEST_F(Registry, AStoreChangedBehindTheReadersBackIsReadAfresh) {
