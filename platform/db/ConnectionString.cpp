@@ -140,6 +140,9 @@ ConnectionFacts ParseConnectionString(
     const std::string& text, const std::string& baseDirectory,
     const std::function<std::vector<std::string>()>& installedDrivers) {
   if (TrimBlanks(text).empty()) throw DbError("the connection string is empty");
+  // No driver reads past a NUL, and the native PostgreSQL driver's target is NUL-separated.
+  if (text.find('\0') != std::string::npos)
+    throw DbError("the connection string holds the character 0x00");
   ConnectionFacts f;
   std::string* slots[] = {&f.provider, &f.dataSource, &f.userId,
                           &f.password, &f.catalog,    &f.additional};

@@ -145,8 +145,14 @@ TEST(ConnectionString, ValuesAreWrittenAsEachDriverReadsThem) {
   }
 }
 
+// A NUL would end a value where the driver reads it (for the native PostgreSQL driver, the rest
+// would become keywords of its own: another host).
 TEST(ConnectionString, MalformedStringsFailWithoutQuotingThem) {
-  for (const char* s : {"", "  ", "Data Source=x;Password=secret", "Password=secret;Provider=a"}) {
+  using namespace std::string_literals;
+  for (const std::string& s :
+       {""s, "  "s, "Data Source=x;Password=secret"s, "Password=secret;Provider=a"s,
+        "Provider=PostgreSQL;Data Source=h;Password=secret\0host\0elsewhere"s,
+        "Provider=MariaDB;Data Source=h\0;Password=secret"s}) {
     try {
       Parse(s);
       ADD_FAILURE() << s;
