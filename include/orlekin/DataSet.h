@@ -158,6 +158,7 @@ class ORLRT_API PacketWriter {
   void StartRow();
   uint8_t* PutRepaired(uint8_t* p, std::string_view bytes, size_t* roomEnd);
   uint8_t* GrowUnder(uint8_t* p, size_t end);
+  void WriteRowValues(std::span<const RowValue> row, uint8_t* p, size_t roomEnd);
   void CheckRow() const;
   void WriteHeader();
   SAFEARRAY* Complete();

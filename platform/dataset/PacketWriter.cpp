@@ -260,7 +260,21 @@ void PacketWriter::AddRow(std::span<const RowValue> row) {
   else
     std::fill_n(p, mapSize, 0);
   p += mapSize;
-  // Nothing counts as written until the row is complete: a value that throws leaves no trace.
+  // Nothing counts as written until the row is complete: a value that throws leaves no trace
+  // (nor the version a Time past one day would have needed).
+  const bool spannedBefore = spansOfTime_;
+  try {
+    WriteRowValues(row, p, roomEnd);
+  } catch (...) {
+    spansOfTime_ = spannedBefore;
+    throw;
+  }
+  rowOffsets_.push_back(static_cast<uint32_t>(rowStart_ - rowsAt_));
+}
+
+// The values of AddRow's row after its NULL map at p, in room up to roomEnd; size_ then ends
+// the row.
+void PacketWriter::WriteRowValues(std::span<const RowValue> row, uint8_t* p, size_t roomEnd) {
   for (size_t i = 0; i < row.size(); ++i) {
     const RowValue& v = row[i];
     switch (v.kind) {
@@ -285,7 +299,6 @@ void PacketWriter::AddRow(std::span<const RowValue> row) {
     }
   }
   size_ = static_cast<size_t>(p - data_);
-  rowOffsets_.push_back(static_cast<uint32_t>(rowStart_ - rowsAt_));
 }
 
 void PacketWriter::Add(const FieldValue& value) {

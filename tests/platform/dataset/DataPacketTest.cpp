@@ -208,6 +208,14 @@ TEST(DataPacket, AWholeRowThatDoesNotFitIsNotAdded) {
     w.AddRow(RowValues(good));
     EXPECT_EQ(w.Finish(), Build(fields, {good, good})) << c.what;
   }
+  // Nor does a Time of a refused row past one day raise the packet's version.
+  const std::vector<FieldDef> timed = {{"t", FieldType::Time}, {"n", FieldType::Int16}};
+  const Row morning = {int64_t{3'600'000'000}, int64_t{1}};
+  PacketWriter t(timed);
+  t.AddRow(RowValues(morning));
+  EXPECT_THROW(t.AddRow(RowValues({int64_t{30 * 3'600'000'000LL}, int64_t{70000}})),
+               std::invalid_argument);
+  EXPECT_EQ(t.Finish(), Build(timed, {morning}));
   PacketWriter w(fields);
   w.AddInteger(1);
   EXPECT_THROW(w.AddRow(RowValues(good)), std::logic_error);
