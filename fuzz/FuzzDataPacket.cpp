@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < view.RowCount(); ++i) {
       const std::vector<orlekin::FieldValue> row = view.Row(i);
       std::vector<orlekin::PacketWriter::RowValue> values;
-      for (const orlekin::FieldValue& v : row) values.push_back(orlekin::PacketWriter::RowValue::Of(v));
+      for (const orlekin::FieldValue& v : row)
+        values.push_back(orlekin::PacketWriter::RowValue::Of(v));
       whole.AddRow(values);
     }
     if (whole.Finish() != byValue) __builtin_trap();

@@ -6,11 +6,12 @@
 // a writer's grows by remapping its pages (never copied), on huge pages where the system offers
 // them (one fault per 2 MiB instead of 512). A writer moves into a mapping once it passes
 // kKeptBlockFrom (fresh pages of malloc's are slower to come by than one mapping's huge pages);
-// a result that ends below kMappedBlockMin is then copied out into a malloc block of its size. When an array of one is destroyed, the block is kept
-// for the next writer that grows past kKeptBlockFrom, whose pages are then already in memory:
-// one block at a time, of at most kKeptBlockMax bytes (the first of a larger one), which is all
-// the memory kept once every array is released; and the system may take its pages back whenever
-// it needs memory (MADV_FREE). Smaller blocks are malloc blocks.
+// a result that ends below kMappedBlockMin is then copied out into a malloc block of its size.
+// When an array of one is destroyed, the block is kept for the next writer that grows past
+// kKeptBlockFrom, whose pages are then already in memory: one block at a time, of at most
+// kKeptBlockMax bytes (the first of a larger one), which is all the memory kept once every array
+// is released; and the system may take its pages back whenever it needs memory (MADV_FREE).
+// Smaller blocks are malloc blocks.
 //
 // On Windows the system's SAFEARRAY owns memory of its own: blocks are malloc blocks, a writer's
 // is copied into the array once, and none is kept (platform/win/WinByteBlock.cpp).

@@ -60,7 +60,9 @@ PacketWriter::FieldRule PacketWriter::RuleFor(FieldType type) {
     case FieldType::Date: r.low = INT32_MIN, r.high = INT32_MAX, r.width = 4; break;
     case FieldType::Int64:
     case FieldType::DateTime: r.low = INT64_MIN, r.high = INT64_MAX, r.width = 8; break;
-    case FieldType::Time: r.low = -kTimeLimit + 1, r.high = kTimeLimit - 1, r.width = 8, r.time = true; break;
+    case FieldType::Time:
+      r.low = -kTimeLimit + 1, r.high = kTimeLimit - 1, r.width = 8, r.time = true;
+      break;
     default: break;
   }
   return r;
@@ -157,7 +159,8 @@ inline bool PacketWriter::IsText(size_t field) const {
 
 // Length and bytes at p, which has room for them; the room reserved for them and what follows
 // ends at *roomEnd (a position in the packet). Returns where they end.
-inline uint8_t* PacketWriter::PutBytes(uint8_t* p, std::string_view bytes, bool text, size_t* roomEnd) {
+inline uint8_t* PacketWriter::PutBytes(uint8_t* p, std::string_view bytes, bool text,
+                                       size_t* roomEnd) {
   if (!text) {
     if (!bytes.empty()) std::memcpy(p + 4, bytes.data(), bytes.size());
   } else if (CopyUtf8(p + 4, bytes) != bytes.size()) {
@@ -169,7 +172,8 @@ inline uint8_t* PacketWriter::PutBytes(uint8_t* p, std::string_view bytes, bool 
 
 // A text that is not UTF-8, just copied to p: written there once more, each ill-formed part
 // replaced, the room after it grown by what the text grew (the block may move).
-[[gnu::cold, gnu::noinline]] uint8_t* PacketWriter::PutRepaired(uint8_t* p, std::string_view bytes, size_t* roomEnd) {
+[[gnu::cold, gnu::noinline]] uint8_t* PacketWriter::PutRepaired(uint8_t* p, std::string_view bytes,
+                                                                 size_t* roomEnd) {
   const std::string repaired = RepairUtf8(bytes);
   if (repaired.size() > kMaxPacket) throw std::length_error("a DataPacket is limited to 4 GiB");
   *roomEnd += repaired.size() - std::min(bytes.size(), repaired.size());

@@ -86,8 +86,10 @@ size_t ValidUtf8Length(std::string_view text) {
   __m256i any = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + n - 32));
   size_t i = 0;
   for (; i + 4 <= n / 32; i += 4)
-    any = _mm256_or_si256(any, _mm256_or_si256(_mm256_or_si256(_mm256_loadu_si256(at + i), _mm256_loadu_si256(at + i + 1)),
-                                               _mm256_or_si256(_mm256_loadu_si256(at + i + 2), _mm256_loadu_si256(at + i + 3))));
+    any = _mm256_or_si256(
+        any, _mm256_or_si256(
+                 _mm256_or_si256(_mm256_loadu_si256(at + i), _mm256_loadu_si256(at + i + 1)),
+                 _mm256_or_si256(_mm256_loadu_si256(at + i + 2), _mm256_loadu_si256(at + i + 3))));
   for (; i < n / 32; ++i) any = _mm256_or_si256(any, _mm256_loadu_si256(at + i));
   return _mm256_movemask_epi8(any) == 0;
 }
@@ -114,7 +116,9 @@ bool IsAscii(const unsigned char* s, size_t n) {
 #endif
 #ifdef __SSE2__
   if (n >= 16) {
-    auto load = [&](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at)); };
+    auto load = [&](size_t at) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+    };
     __m128i any = load(n - 16);
     for (; i + 64 <= n; i += 64)
       any = _mm_or_si128(any, _mm_or_si128(_mm_or_si128(load(i), load(i + 16)),

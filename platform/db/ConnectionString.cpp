@@ -111,7 +111,8 @@ Attributes AttributeList(const std::string& additional) {
       i = additional.find(';', j);
     } else {
       const size_t end = additional.find(';', v);
-      value = TrimBlanks(std::string_view(additional).substr(v, end == std::string::npos ? std::string::npos : end - v));
+      value = TrimBlanks(std::string_view(additional).substr(
+          v, end == std::string::npos ? std::string::npos : end - v));
       i = end;
     }
     i = i == std::string::npos ? additional.size() : i + 1;

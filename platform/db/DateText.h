@@ -94,7 +94,8 @@ inline bool ParsePlainDate(std::string_view text, int64_t* days) {
 
 // ParseTemporal with the common date form read inline, for the loops that read every row.
 inline bool ReadTemporal(FieldType type, std::string_view text, int64_t* value) {
-  return (type == FieldType::Date && ParsePlainDate(text, value)) || ParseTemporal(type, text, value);
+  return (type == FieldType::Date && ParsePlainDate(text, value)) ||
+         ParseTemporal(type, text, value);
 }
 
 // The "no date" that MariaDB stores for a missing or invalid one ("0000-00-00", with or without

@@ -8,7 +8,8 @@ const DriverModule& LoadDriverModule(std::string_view name) {
   const std::string symbol = "OrlekinDriverModule_" + std::string(name);
   std::string why;
   const auto entry = reinterpret_cast<Entry>(SideModuleEntry(name, symbol.c_str(), &why));
-  if (!entry) throw DbError("the " + std::string(name) + " database driver cannot be loaded: " + why);
+  if (!entry)
+    throw DbError("the " + std::string(name) + " database driver cannot be loaded: " + why);
   return *entry();
 }
 

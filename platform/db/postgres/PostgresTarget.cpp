@@ -26,7 +26,8 @@ Keywords KeywordsOf(const ConnectionFacts& f) {
   const std::pair<const char*, const std::string&> pieces[] = {
       {"host", f.dataSource}, {"user", f.userId}, {"password", f.password}, {"dbname", f.catalog}};
   for (const auto& [name, value] : pieces)
-    if (!TrimBlanks(value).empty()) k.emplace_back(name, name == std::string_view("password") ? value : TrimBlanks(value));
+    if (!TrimBlanks(value).empty())
+      k.emplace_back(name, name == std::string_view("password") ? value : TrimBlanks(value));
   for (auto [name, value] : AttributeList(f.additional)) {
     bool dropped = false;
     for (const auto& [odbc, libpq] : kOdbcNames)

@@ -29,7 +29,8 @@ inline Keywords UnpackKeywords(const std::string& target) {
   while (i < target.size()) {
     const size_t nameEnd = target.find('\0', i);
     const size_t valueEnd = target.find('\0', nameEnd + 1);
-    out.emplace_back(target.substr(i, nameEnd - i), target.substr(nameEnd + 1, valueEnd - nameEnd - 1));
+    out.emplace_back(target.substr(i, nameEnd - i),
+                     target.substr(nameEnd + 1, valueEnd - nameEnd - 1));
     i = valueEnd + 1;
   }
   return out;
