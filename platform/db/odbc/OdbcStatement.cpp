@@ -243,7 +243,8 @@ void OdbcStatement::ReadLong(size_t field) {
     // character that does not fit whole: the piece held what the bytes left went down by, or,
     // where the driver does not count them, the text up to its terminator. A text's own NULs
     // stay.
-    if (leftBefore != SQL_NO_TOTAL && ind != SQL_NO_TOTAL && leftBefore - ind <= room)
+    if (leftBefore != SQL_NO_TOTAL && ind != SQL_NO_TOTAL && ind <= leftBefore &&
+        leftBefore - ind <= room)
       out.resize(fullAt + size_t(leftBefore - ind));
     leftBefore = SQL_NO_TOTAL;
     SQLLEN got = (ind == SQL_NO_TOTAL || ind > room) ? room : ind;
