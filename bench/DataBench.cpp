@@ -158,6 +158,11 @@ void BM_Sqlite_StepWithSqlite3Api(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * rows);
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 // A child process of this program (see main) runs its first query and then three more, and
 // writes their times in seconds: the first one, then the median of the later ones. `who` is
 // "ours" (OpenSQL into a packet, each released) or "peer" (stepping). Connecting is not timed.
@@ -184,8 +189,7 @@ int FirstQueriesOfThisProcess(const std::string& who, int rows) {
     VariantClear(&v);
   }
   if (db) sqlite3_close(db);
-  std::sort(seconds.begin() + 1, seconds.end());
-  std::printf("%.9f %.9f\n", seconds[0], seconds[2]);
+  std::printf("%.9f %.9f\n", seconds[0], Median({seconds.begin() + 1, seconds.end()}));
   return 0;
 }
 
@@ -207,12 +211,8 @@ void FirstQueryOfAProcess(benchmark::State& state, const char* who) {
     first.push_back(f);
     later.push_back(l);
   }
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
-  state.counters["later_ms"] = median(later) * 1000;
-  state.counters["first_per_later"] = median(first) / median(later);
+  state.counters["later_ms"] = Median(later) * 1000;
+  state.counters["first_per_later"] = Median(first) / Median(later);
   state.counters["slowest_first_ms"] = *std::max_element(first.begin(), first.end()) * 1000;
 }
 
