@@ -63,10 +63,18 @@ bool PostgresDriverTextIsUtf8() {
 #endif
 }
 
-// Whether a MariaDB or MySQL character set name is one of UTF-8.
-bool IsUtf8Charset(const std::string& name) {
+// Whether the MariaDB or MySQL driver hands SQL_C_CHAR text over as UTF-8: where the connection's
+// character set (its CHARSET attribute) is one of UTF-8's names. Not asked on Windows, where how
+// those drivers convert 8-bit text is not tested here.
+bool MariadbDriverTextIsUtf8(const std::string& odbc) {
+#ifdef _WIN32
+  (void)odbc;
+  return false;
+#else
+  const std::string name = OdbcAttribute(odbc, "CHARSET");
   return EqualsIgnoreCase(name, "utf8mb4") || EqualsIgnoreCase(name, "utf8") ||
          EqualsIgnoreCase(name, "utf8mb3");
+#endif
 }
 
 }  // namespace
@@ -100,7 +108,7 @@ OdbcConnection::OdbcConnection(const std::string& odbc, const OpenOptions& optio
     numbersAsText_ =
         PostgresDriver() && NameInBuffer(name, n).find("psqlodbcw") != std::string::npos;
   utf8Text_ = (numbersAsText_ && PostgresDriverTextIsUtf8()) ||
-              (dialect_ == DialectNamed("MYSQL") && IsUtf8Charset(OdbcAttribute(odbc, "CHARSET")));
+              (dialect_ == DialectNamed("MYSQL") && MariadbDriverTextIsUtf8(odbc));
   if (dialect_ && !dialect_->standardLiterals.empty()) {
     try {
       ReadLiteralsAsStandard(dialect_->standardLiterals);
