@@ -31,10 +31,12 @@ const Dialect* DialectOfDriver(const std::string& driverName) {
   return nullptr;
 }
 
-// An attribute is added unless the caller's own attributes name it already.
-void AddDefault(std::string& odbc, const std::string& additional, const OdbcAttribute& a) {
-  if (LowerAscii(additional).find(LowerAscii(std::string(a.name)) + "=") != std::string::npos)
-    return;
+// An attribute is added unless the caller's own attributes (as AttributeList reads them) name
+// it already.
+void AddDefault(std::string& odbc, const Attributes& callers, const OdbcAttribute& a) {
+  const std::string name = LowerAscii(std::string(a.name));
+  for (const auto& named : callers)
+    if (named.first == name) return;
   ((odbc += ";") += a.name) += "=";
   odbc += a.value;
 }
@@ -202,9 +204,11 @@ std::string OdbcConnectionString(const ConnectionFacts& f,
     if (!piece.value.empty())
       odbc += std::string(";") + piece.attribute + "=" +
               DriverValue(syntax, piece.attribute, piece.label, piece.value);
-  if (dialect)
+  if (dialect) {
+    const Attributes callers = AttributeList(f.additional);
     for (const OdbcAttribute& a : dialect->odbcDefaults)
-      if (!a.name.empty()) AddDefault(odbc, f.additional, a);
+      if (!a.name.empty()) AddDefault(odbc, callers, a);
+  }
   if (!TrimBlanks(f.additional).empty()) odbc += ";" + f.additional;
   return odbc;
 }

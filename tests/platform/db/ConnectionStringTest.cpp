@@ -62,6 +62,9 @@ TEST(ConnectionString, ProviderSelectsTheDriver) {
       {"Provider=MySQL 8.0;Data Source=h", "odbc", "DRIVER={MariaDB Unicode};SERVER=h;CHARSET=utf8mb4"},
       {"Provider=MARIADB.10.11;Data Source=h", "odbc", "DRIVER={MariaDB Unicode};SERVER=h;CHARSET=utf8mb4"},
       {"Provider=MySQL8;Data Source=h", "odbc", "DRIVER={MariaDB Unicode};SERVER=h;CHARSET=utf8mb4"},
+      // The caller's own character set stands (text is then read as UTF-16).
+      {"Provider=MariaDB;Data Source=h;Additional=charset = latin1", "odbc",
+       "DRIVER={MariaDB Unicode};SERVER=h;charset = latin1"},
       {"Provider=10.11;Data Source=h", "odbc", "DRIVER={10.11};SERVER=h"},
       {"Provider=recording", "recording", ""},
   };
