@@ -1,8 +1,6 @@
 // Message boxes with the system's captions and styles, the help file and opening help.
-#include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "automation/Boundary.h"
 #include "funcstorage/MessageBoxes.h"
@@ -28,12 +26,6 @@ constexpr UINT kPromptStyle = MB_SYSTEMMODAL | MB_ICONINFORMATION | MB_OK;
 // double-byte character.
 int ShowDialog(BSTR StrMsg, std::u16string_view caption, UINT style) {
   return ShowMessageBox(Ansi(StrMsg).substr(0, 255), ToAnsi(caption), style);
-}
-
-bool FileExists(const std::string& ansiName) {
-  std::error_code error;
-  const auto status = std::filesystem::status(OsPathFromAnsi(ansiName), error);
-  return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
 // Blanks and control characters count as empty.
@@ -69,7 +61,7 @@ HRESULT TFuncStorage::get_HelpFile(BSTR* HelpFile) {
 HRESULT TFuncStorage::OpenHelp(BSTR HelpFile, BSTR Topic) {
   return Boundary([&] {
     const std::string file = Ansi(HelpFile);
-    if (!FileExists(file)) return;
+    if (!FileExists(OsPathFromAnsi(file))) return;
     if (GetSetting(Setting::HelpViewer).find_first_not_of(" \t") == std::string::npos)
       RefuseSetting(Setting::HelpViewer);
     const std::string topic = Ansi(Topic);

@@ -64,6 +64,13 @@ ORLRT_API void AppendFileLocked(const std::string& path, const FileAppend& appen
 ORLRT_API std::string OsPathFromAnsi(std::string_view ansiPath);
 ORLRT_API std::string AnsiFromOsPath(std::string_view osPath);
 
+// Whether a file other than a directory is at the operating-system path (links followed).
+ORLRT_API bool FileExists(const std::string& path);
+
+// Whether two operating-system paths name one existing file (links followed): the same file
+// on the same device, however each path spells it.
+ORLRT_API bool SameExistingFile(const std::string& a, const std::string& b);
+
 // The directory part of a path, with its trailing separator ("" for a bare name), and a
 // directory with the separator of the platform added when it has none at its end.
 ORLRT_API std::string DirectoryWithSeparator(std::string_view path);

@@ -10,6 +10,7 @@
 
 #include "orlekin/ComApi.h"
 #include "orlekin/Files.h"
+#include "platform/sys/Directories.h"
 
 namespace {
 
@@ -20,11 +21,7 @@ std::string Canonical(const std::string& path) {
 }
 
 std::string OsFileOf(HMODULE h) {
-  if (!h) {
-    char buf[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-  }
+  if (!h) return orlekin::ProgramFile();
   struct link_map* map = nullptr;
   if (::dlinfo(h, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) return {};
   return Canonical(map->l_name);

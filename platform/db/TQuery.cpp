@@ -4,12 +4,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "orlekin/Db.h"
 #include "orlekin/TextApi.h"
 #include "platform/db/Driver.h"
 #include "platform/db/EditableSelect.h"
+#include "platform/db/FileBytes.h"
 #include "platform/db/LayerState.h"
 #include "platform/db/ParamMarkers.h"
 
@@ -270,8 +270,7 @@ void TQuery::SetFieldFromFile(std::string_view fieldName, const std::string& osP
   if (::stat(osPath.c_str(), &st) != 0)
     throw DbError("cannot read the file " + osPath + ": " + std::strerror(errno));
   if (!S_ISREG(st.st_mode)) throw DbError("cannot read the file " + osPath + ": not a regular file");
-  if (!std::ifstream(osPath, std::ios::binary))
-    throw DbError("cannot read the file " + osPath + ": " + std::strerror(errno));
+  const FilePieces readable(osPath);  // or the reason why it is not
   state_->edit->files.emplace_back(field, osPath);
 }
 

@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -17,6 +16,7 @@
 #include "orlekin/TextApi.h"
 #include "platform/profile/ProfileCache.h"
 #include "platform/profile/ProfileFile.h"
+#include "platform/sys/Directories.h"
 
 namespace orlekin {
 namespace {
@@ -89,7 +89,7 @@ bool CanWrite(LPCSTR section, LPCSTR key, LPCSTR value) {
 // The Windows code that best says why a write failed, judged after the fact.
 DWORD WriteFailureCode(const std::string& osPath) {
   struct stat st;
-  std::string dir = std::filesystem::path(osPath).parent_path().string();
+  const std::string dir = DirectoryWithSeparator(osPath);
   if (!dir.empty() && (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
     return ERROR_PATH_NOT_FOUND;
   return ERROR_ACCESS_DENIED;
@@ -140,8 +140,9 @@ BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStr
   try {
     ProfilePath path = ResolveProfilePath(lpFileName);
     osPath = path.os;
-    if (path.inProfileDirectory)
-      std::filesystem::create_directories(std::filesystem::path(osPath).parent_path());
+    if (std::string failed;
+        path.inProfileDirectory && !MakeDirectories(DirectoryWithSeparator(osPath), 0777, failed))
+      throw std::runtime_error("cannot create the profile directory \"" + failed + "\"");
     // Under the file's lock, so that writers in other threads and processes lose nothing.
     UpdateFileLocked(osPath, [&](const std::optional<std::string>& text) {
       const std::string old = text.value_or(std::string());

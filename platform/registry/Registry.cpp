@@ -22,6 +22,7 @@
 #include "orlekin/RegistryApi.h"
 #include "orlekin/Settings.h"
 #include "platform/registry/RegistryStore.h"
+#include "platform/sys/Directories.h"
 #include "platform/sys/FileReading.h"
 
 namespace orlekin {
@@ -226,16 +227,6 @@ HKEY NewHandle(std::string path) {
   return reinterpret_cast<HKEY>(key);
 }
 
-// Creates the store's directory and its missing parents.
-void MakeDirectories(const std::string& dir) {
-  for (size_t cut = dir.find('/', 1);; cut = dir.find('/', cut + 1)) {
-    std::string prefix = dir.substr(0, cut);
-    if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST)
-      FailOnSystemError(errno, "cannot create the registry store directory \"" + prefix + "\"");
-    if (cut == std::string::npos) return;
-  }
-}
-
 // Replaces the store with `store` after reading back what is to be written: the file never
 // holds text the reader would not give back as it is.
 void Save(const std::string& file, RegistryStore store) {
@@ -261,7 +252,8 @@ void Save(const std::string& file, RegistryStore store) {
 // Runs `change` on the store under the writer lock and saves the result when it returns true.
 LONG Modify(const std::function<LONG(RegistryStore&, bool* changed)>& change) {
   const std::string dir = StoreDir(), file = StoreFile();
-  MakeDirectories(dir);
+  if (std::string failed; !MakeDirectories(dir, 0755, failed))
+    FailOnSystemError(errno, "cannot create the registry store directory \"" + failed + "\"");
   if (::access(dir.c_str(), W_OK) != 0)
     FailOnSystemError(errno, "cannot write in the registry store directory \"" + dir + "\"");
   if (::access(file.c_str(), W_OK) != 0 && errno != ENOENT)

@@ -4,11 +4,12 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "orlekin/Files.h"
+#include "platform/sys/Directories.h"
 
 namespace orlekin {
 namespace {
@@ -180,19 +181,13 @@ class PeImage {
   std::vector<Section> sections_;
 };
 
-std::string ProgramDirectory() {
-  std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.parent_path().string();
-}
-
 // A name with a directory is used as it is; a bare name is looked for beside the running
 // program first, as the platform's search order for such names does.
 std::string FindVersionedFile(LPCSTR fileName) {
   if (!fileName) throw NoVersion{ERROR_FILE_NOT_FOUND};
   std::string name = OsPathFromAnsi(fileName);
   if (name.find('/') != std::string::npos) return name;
-  std::string besideProgram = ProgramDirectory() + "/" + name;
+  std::string besideProgram = DirectoryWithSeparator(ProgramFile()) + name;
   struct stat st;
   if (stat(besideProgram.c_str(), &st) == 0) return besideProgram;
   return name;

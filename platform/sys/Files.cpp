@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -13,6 +15,7 @@
 #include <stdexcept>
 
 #include "orlekin/TextApi.h"
+#include "platform/sys/Directories.h"
 #include "platform/sys/FileReading.h"
 
 namespace orlekin {
@@ -270,6 +273,17 @@ std::string AnsiFromOsPath(std::string_view osPath) {
   return ToAnsi(FromAnsi(osPath, CP_UTF8));
 }
 
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool SameExistingFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 std::string DirectoryWithSeparator(std::string_view path) {
   return std::string(path.substr(0, path.rfind('/') + 1));
 }
@@ -277,6 +291,26 @@ std::string DirectoryWithSeparator(std::string_view path) {
 std::string WithTrailingSeparator(std::string dir) {
   if (!dir.empty() && dir.back() != '/') dir.push_back('/');
   return dir;
+}
+
+bool MakeDirectories(const std::string& dir, mode_t mode, std::string& failed) {
+  const size_t end = dir.find_last_not_of('/') + 1;  // trailing separators name the same one
+  for (size_t cut = dir.find('/', 1); end > 0; cut = dir.find('/', cut + 1)) {
+    const std::string prefix = dir.substr(0, std::min(cut, end));
+    if (::mkdir(prefix.c_str(), mode) != 0 && errno != EEXIST) {
+      failed = prefix;
+      return false;
+    }
+    if (cut >= end) break;
+  }
+  return true;
+}
+
+std::string ProgramFile() {
+  char path[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path);
+  if (n <= 0 || n == static_cast<ssize_t>(sizeof path)) return {};  // none, or cut short
+  return std::string(path, static_cast<size_t>(n));
 }
 
 }  // namespace orlekin

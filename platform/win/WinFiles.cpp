@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "orlekin/Files.h"
@@ -82,6 +83,17 @@ class FileMutex {
  private:
   HANDLE mutex_ = nullptr;
 };
+
+// The volume and index of an existing file, opened for neither reading nor writing.
+std::optional<BY_HANDLE_FILE_INFORMATION> FileIdentity(const std::string& path) {
+  UniqueHandle h(CreateFileA(path.c_str(), 0,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (h.get() == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(h.get(), &info))
+    return std::nullopt;
+  return info;
+}
 
 }  // namespace
 
@@ -203,6 +215,17 @@ void AppendFileLocked(const std::string& path, const FileAppend& append) {
 
 std::string OsPathFromAnsi(std::string_view ansiPath) { return std::string(ansiPath); }
 std::string AnsiFromOsPath(std::string_view osPath) { return std::string(osPath); }
+
+bool FileExists(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool SameExistingFile(const std::string& a, const std::string& b) {
+  const auto ia = FileIdentity(a), ib = FileIdentity(b);
+  return ia && ib && ia->dwVolumeSerialNumber == ib->dwVolumeSerialNumber &&
+         ia->nFileIndexHigh == ib->nFileIndexHigh && ia->nFileIndexLow == ib->nFileIndexLow;
+}
 
 // Both slashes separate on Windows; a directory this layer completes gets a backslash.
 std::string DirectoryWithSeparator(std::string_view path) {

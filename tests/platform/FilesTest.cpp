@@ -140,3 +140,40 @@ TEST_F(FilesTest, AFailedWriteLeavesTheTargetAndNoTemporaryFile) {
 }
 
 }  // namespace
+
+TEST_F(FilesTest, AFileIsWhatIsThereAndNotADirectory) {
+  WriteFile(dir_ / "file", "x");
+  fs::create_symlink(dir_ / "file", dir_ / "link");
+  fs::create_symlink(dir_ / "missing", dir_ / "dangling");
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    bool file;
+  } cases[] = {{"file", true}, {"link", true}, {"fifo", true}, {".", false},
+               {"missing", false}, {"dangling", false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(orlekin::FileExists((dir_ / c.name).string()), c.file) << c.name;
+}
+
+TEST_F(FilesTest, OneFileIsKnownUnderEverySpellingAndOnlyItself) {
+  const fs::path file = dir_ / "file", other = dir_ / "other";
+  WriteFile(file, "x");
+  WriteFile(other, "x");
+  fs::create_directory(dir_ / "sub");
+  fs::create_symlink(file, dir_ / "link");
+  fs::create_hard_link(file, dir_ / "hard");
+  const struct {
+    fs::path a, b;
+    bool same;
+  } cases[] = {
+      {file, file, true},
+      {file, dir_ / "sub" / ".." / "file", true},
+      {file, dir_ / "link", true},
+      {file, dir_ / "hard", true},
+      {file, other, false},  // same content, another file
+      {file, dir_ / "missing", false},
+      {dir_ / "missing", dir_ / "missing", false},  // nothing is there to be the same
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(orlekin::SameExistingFile(c.a.string(), c.b.string()), c.same) << c.a << " " << c.b;
+}

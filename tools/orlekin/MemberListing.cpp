@@ -7,6 +7,7 @@
 #include "orlekin/OleText.h"
 #include "orlekin/TextApi.h"
 #include "orlekin/TypeInfoTypes.h"
+#include "tools/orlekin/Console.h"
 #include "tools/orlekin/LateBound.h"
 
 namespace orlekin::host {
@@ -108,11 +109,11 @@ std::string MemberLine(ITypeInfo* info, const FUNCDESC& func) {
 
 // Lists from a type information; the inherited members of IUnknown and IDispatch are
 // restricted and left out, as object browsers do.
-int ListTypeInfo(ITypeInfo* info, std::ostream& out, std::ostream& err) {
+int ListTypeInfo(ITypeInfo* info, std::FILE* out, std::FILE* err) {
   TYPEATTR* attr = nullptr;
   HRESULT hr = info->GetTypeAttr(&attr);
   if (FAILED(hr)) {
-    err << "orlekin: GetTypeAttr: " << StatusText(hr) << "\n";
+    Write(err, "orlekin: GetTypeAttr: " + StatusText(hr) + "\n");
     return 1;
   }
   Bstr name;
@@ -124,25 +125,28 @@ int ListTypeInfo(ITypeInfo* info, std::ostream& out, std::ostream& err) {
   for (UINT i = 0; i < attr->cFuncs; ++i) {
     FUNCDESC* func = nullptr;
     if (FAILED(hr = info->GetFuncDesc(i, &func))) {
-      err << "orlekin: GetFuncDesc(" << i << "): " << StatusText(hr) << "\n";
+      Write(err, "orlekin: GetFuncDesc(" + std::to_string(i) + "): " + StatusText(hr) + "\n");
       status = 1;
       break;
     }
     if (!(func->wFuncFlags & FUNCFLAG_FRESTRICTED)) lines.push_back(MemberLine(info, *func));
     info->ReleaseFuncDesc(func);
   }
-  out << Utf8(name) << " " << ToAnsi(WideView(iid), CP_UTF8) << " "
-      << (attr->typekind == TKIND_DISPATCH ? "dispatch" : "interface")
-      << TypeFlagsText(attr->wTypeFlags) << ", version " << attr->wMajorVerNum << "."
-      << attr->wMinorVerNum << ", " << lines.size() << " members\n";
-  for (const std::string& line : lines) out << line << "\n";
+  std::string listing = Utf8(name) + " " + ToAnsi(WideView(iid), CP_UTF8) + " " +
+                        (attr->typekind == TKIND_DISPATCH ? "dispatch" : "interface") +
+                        TypeFlagsText(attr->wTypeFlags) + ", version " +
+                        std::to_string(attr->wMajorVerNum) + "." +
+                        std::to_string(attr->wMinorVerNum) + ", " + std::to_string(lines.size()) +
+                        " members\n";
+  for (const std::string& line : lines) listing += line + "\n";
+  Write(out, listing);
   info->ReleaseTypeAttr(attr);
   return status;
 }
 
 }  // namespace
 
-int ListMembers(const std::string& progId, std::ostream& out, std::ostream& err) {
+int ListMembers(const std::string& progId, std::FILE* out, std::FILE* err) {
   std::u16string wide = FromAnsi(progId, CP_UTF8);
   CLSID clsid;
   HRESULT hr = CLSIDFromProgID(OleText(wide.c_str()), &clsid);
@@ -150,7 +154,7 @@ int ListMembers(const std::string& progId, std::ostream& out, std::ostream& err)
   if (SUCCEEDED(hr))
     hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, object.OutVoid());
   if (FAILED(hr)) {
-    err << "orlekin: cannot create " << progId << ": " << StatusText(hr) << "\n";
+    Write(err, "orlekin: cannot create " + progId + ": " + StatusText(hr) + "\n");
     return 1;
   }
   UINT count = 0;
@@ -160,7 +164,7 @@ int ListMembers(const std::string& progId, std::ostream& out, std::ostream& err)
   if (SUCCEEDED(hr)) hr = object->GetTypeInfo(0, LOCALE_USER_DEFAULT, info.Out());
   int status = 1;
   if (FAILED(hr))
-    err << "orlekin: " << progId << " has no type information: " << StatusText(hr) << "\n";
+    Write(err, "orlekin: " + progId + " has no type information: " + StatusText(hr) + "\n");
   else
     status = ListTypeInfo(info.get(), out, err);
   return status;

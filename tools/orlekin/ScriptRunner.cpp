@@ -7,6 +7,7 @@
 #include "orlekin/DataSet.h"
 #include "orlekin/Settings.h"
 #include "orlekin/TextApi.h"
+#include "tools/orlekin/Console.h"
 #include "tools/orlekin/HeadlessBoxes.h"
 #include "tools/orlekin/PopupKeys.h"
 
@@ -103,23 +104,23 @@ std::string EscapeLine(const std::u16string& text) {
   return out;
 }
 
-ScriptRunner::ScriptRunner(std::ostream& out, RunOptions options) : out_(out), options_(options) {}
+ScriptRunner::ScriptRunner(std::FILE* out, RunOptions options) : out_(out), options_(options) {}
 
 ScriptRunner::~ScriptRunner() = default;
 
 void ScriptRunner::Emit(const std::u16string& text) {
-  out_ << EscapeLine(text) << '\n' << std::flush;
+  Write(out_, EscapeLine(text) + '\n');
 }
 void ScriptRunner::EmitUtf8(const std::string& text) { Emit(FromAnsi(text, CP_UTF8)); }
 void ScriptRunner::Keep(const std::u16string& name, Variant value) {
   kept_[name] = std::move(value);
 }
 
-int ScriptRunner::Run(std::istream& in) {
+int ScriptRunner::Run(std::FILE* in) {
   int status = 0;
   bool failed = false;
   std::string line;
-  for (size_t lineNo = 1; std::getline(in, line); ++lineNo) {
+  for (size_t lineNo = 1; ReadLine(in, line); ++lineNo) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     size_t first = line.find_first_not_of(" \t");
     bool command = first != std::string::npos && line[first] != '#';
@@ -244,7 +245,7 @@ void ScriptRunner::Dump(const Tokens& args) {
     }
     text += '\n';
   }
-  out_ << text << std::flush;
+  Write(out_, text);
 }
 
 void ScriptRunner::Answer(const Tokens& args) {

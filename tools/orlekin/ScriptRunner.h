@@ -2,10 +2,9 @@
 // of output per command.
 #pragma once
 
+#include <cstdio>
 #include <functional>
-#include <istream>
 #include <map>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,14 +20,14 @@ struct RunOptions {
 
 class ScriptRunner {
  public:
-  explicit ScriptRunner(std::ostream& out, RunOptions options = {});
+  explicit ScriptRunner(std::FILE* out, RunOptions options = {});
   ~ScriptRunner();
   ScriptRunner(const ScriptRunner&) = delete;
   ScriptRunner& operator=(const ScriptRunner&) = delete;
 
   // Runs every line; returns the exit status: 2 after a syntax error, else 1 when strict and a
   // command failed, else 0.
-  int Run(std::istream& in);
+  int Run(std::FILE* in);
 
   // Writes one output line (escaped); also used by hooks that report events during a call.
   void Emit(const std::u16string& text);
@@ -60,7 +59,7 @@ class ScriptRunner {
   std::vector<Variant> Arguments(const Tokens& args, size_t first);
   Variant CallMember(const Tokens& args, size_t memberIndex, CallKind kind);
 
-  std::ostream& out_;
+  std::FILE* out_;
   RunOptions options_;
   std::map<std::u16string, ComPtr<IDispatch>> objects_;
   // Declared after the objects: kept values may hold references into them and go first.

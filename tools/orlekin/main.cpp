@@ -2,17 +2,17 @@
 // by ProgID and call them by member name.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "orlekin/ComApi.h"
 #include "orlekin/Files.h"
 #include "orlekin/RegistryApi.h"
 #include "orlekin/Settings.h"
+#include "tools/orlekin/Console.h"
 #include "tools/orlekin/FrameWindow.h"
 #include "tools/orlekin/HeadlessBoxes.h"
 #include "tools/orlekin/LateBound.h"
@@ -22,10 +22,11 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: orlekin register [LIB]\n"
-               "       orlekin unregister [LIB]\n"
-               "       orlekin run [--frame] [--echo] [--strict] [FILE]\n"
-               "       orlekin members PROGID\n";
+  orlekin::host::Write(stderr,
+                       "usage: orlekin register [LIB]\n"
+                       "       orlekin unregister [LIB]\n"
+                       "       orlekin run [--frame] [--echo] [--strict] [FILE]\n"
+                       "       orlekin members PROGID\n");
   return 1;
 }
 
@@ -37,8 +38,15 @@ std::string DefaultLibrary() {
   std::string dir = orlekin::DirectoryWithSeparator(exe);
   std::string beside = dir + ORLEKIN_LIBRARY_FILE;
 #ifdef ORLEKIN_INSTALLED_COMPONENT
-  if (access(orlekin::OsPathFromAnsi(beside).c_str(), F_OK) != 0)
-    return std::filesystem::path(dir + ORLEKIN_INSTALLED_COMPONENT).lexically_normal().string();
+  if (access(orlekin::OsPathFromAnsi(beside).c_str(), F_OK) != 0) {
+    // Each leading "../" of the installed component's path takes off one directory of ours.
+    std::string_view installed = ORLEKIN_INSTALLED_COMPONENT;
+    while (installed.starts_with("../") && dir.size() > 1) {
+      installed.remove_prefix(3);
+      dir = orlekin::DirectoryWithSeparator(std::string_view(dir).substr(0, dir.size() - 1));
+    }
+    return dir + std::string(installed);
+  }
 #endif
   return beside;
 }
@@ -62,9 +70,7 @@ std::string RegisteredServer(const std::string& progId) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return a == b ||
-         std::filesystem::equivalent(orlekin::OsPathFromAnsi(a), orlekin::OsPathFromAnsi(b), ec);
+  return a == b || orlekin::SameExistingFile(orlekin::OsPathFromAnsi(a), orlekin::OsPathFromAnsi(b));
 }
 
 // Unregistering one library file leaves alone a registration that names another: a second
@@ -72,30 +78,33 @@ bool SameFile(const std::string& a, const std::string& b) {
 bool RegisteredElsewhere(const std::string& library) {
   std::string registered = RegisteredServer("Orlekin.FuncStorage");
   if (registered.empty() || SameFile(registered, library)) return false;
-  std::cout << "left alone: the registry store names " << registered << ", not " << library << "\n";
+  orlekin::host::Write(stdout, "left alone: the registry store names " + registered + ", not " +
+                                   library + "\n");
   return true;
 }
 
 int CallRegistrationEntry(const char* entry, const std::string& library) {
   HMODULE module = LoadLibraryA(library.c_str());
   if (!module) {
-    std::cerr << "orlekin: cannot load " << library << "\n";
+    orlekin::host::Write(stderr, "orlekin: cannot load " + library + "\n");
     return 1;
   }
   using Entry = HRESULT (*)();
   auto fn = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module, entry)));
   if (!fn) {
-    std::cerr << "orlekin: " << library << " has no " << entry << "\n";
+    orlekin::host::Write(stderr, "orlekin: " + library + " has no " + entry + "\n");
     return 1;
   }
   HRESULT hr = fn();
   if (FAILED(hr)) {
-    std::cerr << "orlekin: " << entry << " failed: " << orlekin::host::StatusText(hr)
-              << "; is the registry store in " << orlekin::GetSetting(orlekin::Setting::RegistryDir)
-              << " writable? (setting ORLEKIN_REGISTRY_DIR)\n";
+    orlekin::host::Write(stderr, "orlekin: " + std::string(entry) +
+                                     " failed: " + orlekin::host::StatusText(hr) +
+                                     "; is the registry store in " +
+                                     orlekin::GetSetting(orlekin::Setting::RegistryDir) +
+                                     " writable? (setting ORLEKIN_REGISTRY_DIR)\n");
     return 1;
   }
-  std::cout << "ok\n";
+  orlekin::host::Write(stdout, "ok\n");
   return 0;
 }
 
@@ -105,15 +114,14 @@ int CallRegistrationEntry(const char* entry, const std::string& library) {
 // the current one unless the setting names another (a frame's is that of its executable).
 void HostDirectoryIsCurrentDirectory() {
   if (getenv("ORLEKIN_HOST_DIR")) return;
-  std::error_code ec;
-  std::filesystem::path cwd = std::filesystem::current_path(ec);
-  if (ec) return;
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof cwd)) return;
 #ifdef _WIN32
   // The library has a C runtime of its own, which reads the process's environment block.
-  SetEnvironmentVariableA("ORLEKIN_HOST_DIR", cwd.string().c_str());
-  _putenv_s("ORLEKIN_HOST_DIR", cwd.string().c_str());
+  SetEnvironmentVariableA("ORLEKIN_HOST_DIR", cwd);
+  _putenv_s("ORLEKIN_HOST_DIR", cwd);
 #else
-  setenv("ORLEKIN_HOST_DIR", cwd.c_str(), 1);
+  setenv("ORLEKIN_HOST_DIR", cwd, 1);
 #endif
 }
 
@@ -131,10 +139,10 @@ int main(int argc, char** argv) {
   if (verb != "run" && !(verb == "members" && argc == 3)) return Usage();
   // The script's objects live in this thread's apartment, as in any host's UI thread.
   if (FAILED(CoInitialize(nullptr))) {
-    std::cerr << "orlekin: cannot enter the thread's apartment\n";
+    orlekin::host::Write(stderr, "orlekin: cannot enter the thread's apartment\n");
     return 1;
   }
-  if (verb == "members") return orlekin::host::ListMembers(argv[2], std::cout, std::cerr);
+  if (verb == "members") return orlekin::host::ListMembers(argv[2], stdout, stderr);
   int i = 2;
   std::string file;
   bool frame = false;
@@ -152,15 +160,17 @@ int main(int argc, char** argv) {
     if (!file.empty() || arg.starts_with("--")) return Usage();
     file = arg;
   }
-  orlekin::host::ScriptRunner runner(std::cout, options);
+  orlekin::host::ScriptRunner runner(stdout, options);
   orlekin::host::PrintHeadlessBoxes(runner);
   std::optional<orlekin::host::FrameWindow> frameWindow;
   if (frame) frameWindow.emplace(runner);
-  if (file.empty()) return runner.Run(std::cin);
-  std::ifstream in(file);
+  if (file.empty()) return runner.Run(stdin);
+  std::FILE* in = std::fopen(file.c_str(), "r");
   if (!in) {
-    std::cerr << "orlekin: cannot open " << file << "\n";
+    orlekin::host::Write(stderr, "orlekin: cannot open " + file + "\n");
     return 1;
   }
-  return runner.Run(in);
+  const int status = runner.Run(in);
+  std::fclose(in);
+  return status;
 }

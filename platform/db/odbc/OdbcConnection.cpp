@@ -5,12 +5,11 @@
 #endif
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
+#include "platform/db/FileBytes.h"
 #include "platform/db/RowIdentity.h"
 #include "platform/db/odbc/LoginTimeout.h"
 #include "platform/db/odbc/OdbcDriver.h"
@@ -186,10 +185,7 @@ int64_t OdbcConnection::ExecuteEdit(const std::string& text, const std::vector<P
       buffers.Bind(st.h, i, values[i].value, FieldType::String, ParamDirection::Input, 0, check);
       continue;
     }
-    std::ifstream probe(values[i].filePath, std::ios::binary | std::ios::ate);
-    if (!probe)
-      throw DbError("cannot read the file " + values[i].filePath + ": " + std::strerror(errno));
-    buffers.BindFile(st.h, i, SQLLEN(probe.tellg()), check);
+    buffers.BindFile(st.h, i, SQLLEN(FilePieces(values[i].filePath).Size()), check);
   }
   SQLRETURN rc = SQLExecute(st.h);
   std::vector<char> piece(kLongPiece);
@@ -198,14 +194,12 @@ int64_t OdbcConnection::ExecuteEdit(const std::string& text, const std::vector<P
     rc = SQLParamData(st.h, &token);
     if (rc != SQL_NEED_DATA) break;
     const std::string& path = values[reinterpret_cast<uintptr_t>(token) - 1].filePath;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw DbError("cannot read the file " + path + ": " + std::strerror(errno));
+    FilePieces file(path);
     bool sent = false;
-    while (in.read(piece.data(), kLongPiece) || in.gcount() > 0) {
-      if (!SQL_SUCCEEDED(SQLPutData(st.h, piece.data(), in.gcount()))) fail("sending a file");
+    while (const size_t n = file.Read(piece.data(), kLongPiece)) {
+      if (!SQL_SUCCEEDED(SQLPutData(st.h, piece.data(), SQLLEN(n)))) fail("sending a file");
       sent = true;
     }
-    if (in.bad()) throw DbError("cannot read the file " + path);
     if (!sent && !SQL_SUCCEEDED(SQLPutData(st.h, piece.data(), 0))) fail("sending a file");
   }
   if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) fail("writing the row");
