@@ -114,8 +114,8 @@ int CallRegistrationEntry(const char* entry, const std::string& library) {
 // the current one unless the setting names another (a frame's is that of its executable).
 void HostDirectoryIsCurrentDirectory() {
   if (getenv("ORLEKIN_HOST_DIR")) return;
-  char cwd[4096];
-  if (!getcwd(cwd, sizeof cwd)) return;
+  char* cwd = getcwd(nullptr, 0);  // as long as it is
+  if (!cwd) return;
 #ifdef _WIN32
   // The library has a C runtime of its own, which reads the process's environment block.
   SetEnvironmentVariableA("ORLEKIN_HOST_DIR", cwd);
@@ -123,6 +123,7 @@ void HostDirectoryIsCurrentDirectory() {
 #else
   setenv("ORLEKIN_HOST_DIR", cwd, 1);
 #endif
+  free(cwd);
 }
 
 int main(int argc, char** argv) {
