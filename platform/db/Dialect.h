@@ -70,6 +70,10 @@ struct Dialect {
   // Its text holds the character 0x00. Where it does not, a client library may end a text at
   // one and store the rest cut off: such a text parameter is refused (CheckTextParameter).
   bool textHoldsNul = true;
+  // Asked when an ODBC connection opens: the session's character set for the text it hands
+  // over. Where that is UTF-8, the driver's 8-bit text is that UTF-8, however the connection
+  // came to it (its CHARSET attribute, a data source's, the driver's default).
+  std::u16string_view textCharacterSet = {};
 };
 
 // In the order ExecProc tests a DataBaseType against them.
@@ -159,7 +163,9 @@ inline constexpr Dialect kDialects[] = {
      "MariaDB",
      AttributeSyntax::Mariadb,
      // 8-bit text in UTF-8: its driver ends a text at a NUL when it converts one to UTF-16.
-     {{{"CHARSET", "utf8mb4"}}}},
+     {{{"CHARSET", "utf8mb4"}}},
+     true,
+     u"select @@character_set_results"},
 };
 
 // The dialect that a DataBaseType (8-bit or wide text) names in any case, or nullptr.

@@ -62,20 +62,6 @@ bool PostgresDriverTextIsUtf8() {
 #endif
 }
 
-// Whether the MariaDB or MySQL driver hands SQL_C_CHAR text over as UTF-8: where the connection's
-// character set (its CHARSET attribute) is one of UTF-8's names. Not asked on Windows, where how
-// those drivers convert 8-bit text is not tested here.
-bool MariadbDriverTextIsUtf8(const std::string& odbc) {
-#ifdef _WIN32
-  (void)odbc;
-  return false;
-#else
-  const std::string name = OdbcAttribute(odbc, "CHARSET");
-  return EqualsIgnoreCase(name, "utf8mb4") || EqualsIgnoreCase(name, "utf8") ||
-         EqualsIgnoreCase(name, "utf8mb3");
-#endif
-}
-
 }  // namespace
 
 OdbcConnection::OdbcConnection(const std::string& odbc, const OpenOptions& options)
@@ -106,8 +92,7 @@ OdbcConnection::OdbcConnection(const std::string& odbc, const OpenOptions& optio
   if (SQL_SUCCEEDED(SQLGetInfoW(dbc_.h, SQL_DRIVER_NAME, name, sizeof name, &n)))
     numbersAsText_ =
         PostgresDriver() && NameInBuffer(name, n).find("psqlodbcw") != std::string::npos;
-  utf8Text_ = (numbersAsText_ && PostgresDriverTextIsUtf8()) ||
-              (dialect_ == DialectNamed("MYSQL") && MariadbDriverTextIsUtf8(odbc));
+  utf8Text_ = numbersAsText_ && PostgresDriverTextIsUtf8();
   if (dialect_ && !dialect_->standardLiterals.empty()) {
     try {
       ReadLiteralsAsStandard(dialect_->standardLiterals);
@@ -116,6 +101,29 @@ OdbcConnection::OdbcConnection(const std::string& odbc, const OpenOptions& optio
       throw;
     }
   }
+  if (dialect_ && !dialect_->textCharacterSet.empty())
+    utf8Text_ = SessionTextIsUtf8(dialect_->textCharacterSet);
+}
+
+// Not asked on Windows, where how the MariaDB and MySQL drivers convert 8-bit text is not tested
+// here: their text is read as UTF-16 there. A session that does not answer keeps that too.
+bool OdbcConnection::SessionTextIsUtf8(std::u16string_view query) {
+#ifdef _WIN32
+  (void)query;
+  return false;
+#else
+  Handle st(SQL_HANDLE_STMT, dbc_.h);
+  std::u16string sql(query);
+  char name[64] = {};
+  SQLLEN length = 0;
+  if (!SQL_SUCCEEDED(SQLExecDirectW(st.h, W(sql), SQLINTEGER(sql.size()))) ||
+      !SQL_SUCCEEDED(SQLFetch(st.h)) ||
+      !SQL_SUCCEEDED(SQLGetData(st.h, 1, SQL_C_CHAR, name, sizeof name, &length)) || length <= 0)
+    return false;
+  const std::string_view answer(name, std::min<size_t>(static_cast<size_t>(length), sizeof name - 1));
+  return EqualsIgnoreCase(answer, "utf8mb4") || EqualsIgnoreCase(answer, "utf8") ||
+         EqualsIgnoreCase(answer, "utf8mb3");
+#endif
 }
 
 std::vector<DriverConnection::Identity> OdbcConnection::RowIdentity(const std::string& table) {

@@ -32,8 +32,8 @@ class OdbcConnection : public DriverConnection {
   bool NumbersAsText() const { return numbersAsText_; }
   // Whether text is read as SQL_C_CHAR, which spares the driver's conversion to UTF-16 and ours
   // back: from that driver where it hands such text over as the UTF-8 it got, and from the
-  // MariaDB and MySQL drivers where the connection's character set is UTF-8 (their conversion
-  // to UTF-16 ends a text at a NUL).
+  // MariaDB and MySQL drivers where the session's character set is UTF-8 (their conversion to
+  // UTF-16 ends a text at a NUL).
   bool Utf8Text() const { return utf8Text_; }
   const Dialect* ServerDialect() const { return dialect_; }  // nullptr: one without rules
   bool PostgresDriver() const { return dialect_ && dialect_ == DialectNamed("POSTGRESQL"); }
@@ -69,6 +69,9 @@ class OdbcConnection : public DriverConnection {
     if (!SQL_SUCCEEDED(SQLExecDirectW(st.h, W(sql), SQLINTEGER(sql.size()))))
       ThrowDiagnostics(SQL_HANDLE_STMT, st.h, dbc_.h, "setting the session to standard literals");
   }
+
+  // Whether the dialect's textCharacterSet query answers one of UTF-8's names.
+  bool SessionTextIsUtf8(std::u16string_view query);
 
   void End(SQLSMALLINT how) {
     Check(SQLEndTran(SQL_HANDLE_DBC, dbc_.h, how), how == SQL_COMMIT ? "commit" : "rollback");

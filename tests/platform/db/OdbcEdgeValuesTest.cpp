@@ -1,11 +1,15 @@
 // Values at the edges of what each server's types hold, through its ODBC driver (and PostgreSQL's
 // native one): each is read exactly, or the query fails naming the field and the value; never
 // another value.
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 
 #include "tests/platform/db/DbTestSupport.h"
 #include "tests/support/MariadbServer.h"
 #include "tests/support/PostgresServer.h"
+#include "tests/support/TestFiles.h"
 
 namespace orlekin::db {
 namespace {
@@ -206,6 +210,27 @@ TEST_F(OdbcEdgeValues, Mariadb) {
         Exec(std::string("insert into e values(") + c.literal + ")");
       });
   ExpectNulTextWholeOrRefused("mediumtext", false);
+}
+
+// A data source of the MariaDB driver reads text as whole as a connection that names the
+// driver, with its character set named there or left to the driver.
+TEST_F(OdbcEdgeValues, MariadbDataSource) {
+  const test::MariadbServer server = test::LoadMariadbServer();
+  ASSERT_FALSE(server.port.empty()) << "the MariaDB test server is not running";
+  const std::string odbcIni = ::testing::TempDir() + "odbc-edge-" + std::to_string(getpid());
+  for (const char* charset : {"", "CHARSET=utf8mb4\n", "CHARSET=utf8\n"}) {
+    SCOPED_TRACE(charset);
+    test::WriteFile(odbcIni, std::string("[edge]\nDriver=MariaDB Unicode\nServer=") + server.host +
+                                 "\nPort=" + server.port + "\nDatabase=" + server.database +
+                                 "\n" + charset);
+    ::setenv("ODBCINI", odbcIni.c_str(), 1);
+    Connect("Provider=MSDASQL;Data Source=edge;User ID=" + server.user +
+            ";Password=" + server.password);
+    ExpectNulTextWholeOrRefused("mediumtext", false);
+    con.Close();
+  }
+  ::unsetenv("ODBCINI");
+  std::remove(odbcIni.c_str());
 }
 
 }  // namespace
