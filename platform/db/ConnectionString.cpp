@@ -213,6 +213,16 @@ std::string OdbcConnectionString(const ConnectionFacts& f,
   return odbc;
 }
 
+std::string WithDataSourceDefaults(const std::string& odbc, const std::string& driverName) {
+  const Dialect* dialect = DialectOfDriver(driverName);
+  if (!dialect) return odbc;
+  std::string with = odbc;
+  const Attributes named = AttributeList(odbc);
+  for (const OdbcAttribute& a : dialect->odbcDefaults)
+    if (!a.name.empty()) AddDefault(with, named, a);
+  return with;
+}
+
 std::string OdbcDriverFor(const std::string& provider, const std::vector<std::string>& installed) {
   for (const std::string& name : installed)
     if (LowerAscii(name) == LowerAscii(provider)) return name;

@@ -46,6 +46,12 @@ std::string ProviderKey(const std::string& provider);
 std::string OdbcConnectionString(const ConnectionFacts& facts,
                                  const std::vector<std::string>& installedDrivers);
 
+// A data source's connection string ("DSN=...") with the attributes that OdbcConnectionString
+// adds for a driver named directly, for the dialect whose own driver `driverName` (the data
+// source's) is: each unless the string names it already. The data source's own entries give
+// way to them, as the driver's defaults do; the caller's Additional does not.
+ORLRT_API std::string WithDataSourceDefaults(const std::string& odbc, const std::string& driverName);
+
 // The installed ODBC driver that a provider name selects: the provider itself when a driver of
 // that name is installed, else the first installed driver of the well-known provider's family,
 // else the family's usual driver name. `installed` lists the installed drivers.

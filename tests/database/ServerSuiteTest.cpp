@@ -18,8 +18,17 @@ namespace {
 using namespace orlekin;
 using namespace orlekin::test;
 
-// PostgreSQL runs twice: through the native driver and through the ODBC one.
-enum ServerId { kSqlite, kPostgres, kMariadb, kPostgresOdbc, kServers };
+// PostgreSQL runs through the native driver and through the ODBC one; the ODBC drivers are also
+// reached through data sources of their own (Provider=MSDASQL).
+enum ServerId {
+  kSqlite,
+  kPostgres,
+  kMariadb,
+  kPostgresOdbc,
+  kPostgresDataSource,
+  kMariadbDataSource,
+  kServers
+};
 
 struct ServerKind {
   ServerId id;
@@ -56,6 +65,16 @@ std::string ServerConnect(const std::string& dataBaseType, const std::string& pr
 // Port 1 of the loopback refuses every connection.
 constexpr const char* kDeadPort = "1";
 
+// A [Connect] section naming a data source of the driver manager's odbc.ini, which holds the
+// driver and the server's place.
+std::string DataSourceConnect(const std::string& dataBaseType, const std::string& dataSource,
+                              const std::string& user, const std::string& password,
+                              const std::string& database) {
+  return "DataBaseType=" + dataBaseType + "\nProvider=MSDASQL\nDataSource=" + dataSource +
+         "\nUserName=" + Scrambled(user) + "\nPassword=" + Scrambled(password) +
+         "\nInitial Catalog=" + Scrambled(database) + "\n";
+}
+
 const PostgresServer& Postgres() {
   static const PostgresServer server = LoadPostgresServer();
   return server;
@@ -65,13 +84,38 @@ const MariadbServer& Mariadb() {
   return server;
 }
 
-// PostgreSQL through the driver that `provider` selects.
+// The data sources "pg", "maria" and their unreachable "-dead" twins, in an odbc.ini of the
+// test's own that the driver manager reads (ODBCINI).
+void WriteDataSources() {
+  static const bool written = [] {
+    const std::string file = ::testing::TempDir() + "suite-odbc-" + std::to_string(getpid());
+    std::string ini;
+    for (bool dead : {false, true}) {
+      const std::string suffix = dead ? "-dead" : "";
+      ini += "[pg" + suffix + "]\nDriver=PostgreSQL Unicode\nServername=" + Postgres().host +
+             "\nPort=" + (dead ? kDeadPort : Postgres().port) + "\n";
+      ini += "[maria" + suffix + "]\nDriver=MariaDB Unicode\nServer=" + Mariadb().host +
+             "\nPort=" + (dead ? kDeadPort : Mariadb().port) + "\n";
+    }
+    WriteFile(file, ini);
+    ::setenv("ODBCINI", file.c_str(), 1);
+    return true;
+  }();
+  (void)written;
+}
+
+// PostgreSQL through the driver that `provider` selects, or (none) through the data source.
 ServerKind PostgresKind(ServerId id, const char* name, const char* provider) {
   return {id,
           name,
           kPostgres,
           [provider](bool reachable) {
             const PostgresServer& s = Postgres();
+            if (!provider) {
+              WriteDataSources();
+              return DataSourceConnect("postgresql", reachable ? "pg" : "pg-dead", s.user,
+                                       s.password, s.database);
+            }
             return ServerConnect("postgresql", provider, s.host, reachable ? s.port : kDeadPort,
                                  s.user, s.password, s.database);
           },
@@ -89,6 +133,36 @@ ServerKind PostgresKind(ServerId id, const char* name, const char* provider) {
           u"A-0042",
           u"alter role current_user set standard_conforming_strings = off",
           u"alter role current_user reset standard_conforming_strings"};
+}
+
+// MariaDB through its ODBC driver, named by the provider or by a data source.
+ServerKind MariadbKind(ServerId id, const char* name, bool dataSource) {
+  return {id,
+          name,
+          kMariadb,
+          [dataSource](bool reachable) {
+            const MariadbServer& s = Mariadb();
+            if (dataSource) {
+              WriteDataSources();
+              return DataSourceConnect("mysql", reachable ? "maria" : "maria-dead", s.user,
+                                       s.password, s.database);
+            }
+            return ServerConnect("mysql", "MariaDB", s.host, reachable ? s.port : kDeadPort, s.user,
+                                 s.password, s.database);
+          },
+          [] { Mariadb().Restart(); },
+          u"select connection_id() as id",
+          u"select count(*) as n from information_schema.processlist where db = database() and "
+          u"id <> connection_id()",
+          u"longblob",
+          u"k integer auto_increment primary key, ",
+          {u"create or replace procedure up_getno(out no varchar(20), kind varchar(20)) "
+           u"set no = concat(kind, '-0042')",
+           u"create or replace procedure up_log(s text) insert into calls values (s)"},
+          u"up_getno(:no,'A')",
+          u"A-0042",
+          u"",
+          u""};
 }
 
 const ServerKind kKinds[] = {
@@ -112,28 +186,10 @@ const ServerKind kKinds[] = {
      u"",
      u""},
     PostgresKind(kPostgres, "PostgreSQL", "PostgreSQL"),
-    {kMariadb,
-     "MariaDB",
-     kMariadb,
-     [](bool reachable) {
-       const MariadbServer& s = Mariadb();
-       return ServerConnect("mysql", "MariaDB", s.host, reachable ? s.port : kDeadPort, s.user,
-                            s.password, s.database);
-     },
-     [] { Mariadb().Restart(); },
-     u"select connection_id() as id",
-     u"select count(*) as n from information_schema.processlist where db = database() and "
-     u"id <> connection_id()",
-     u"longblob",
-     u"k integer auto_increment primary key, ",
-     {u"create or replace procedure up_getno(out no varchar(20), kind varchar(20)) "
-      u"set no = concat(kind, '-0042')",
-      u"create or replace procedure up_log(s text) insert into calls values (s)"},
-     u"up_getno(:no,'A')",
-     u"A-0042",
-     u"",
-     u""},
+    MariadbKind(kMariadb, "MariaDB", false),
     PostgresKind(kPostgresOdbc, "PostgreSQLOdbc", "PostgreSQL Unicode"),
+    PostgresKind(kPostgresDataSource, "PostgreSQLDataSource", nullptr),
+    MariadbKind(kMariadbDataSource, "MariaDBDataSource", true),
 };
 
 // A column of the types test: its type on each server (none: the server has no such type).
@@ -556,7 +612,8 @@ TEST_P(ServerSuite, ACodeSearchFindsTheCodeAsALiteral) {
   cs->close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, ServerSuite, ::testing::Values(kSqlite, kPostgres, kMariadb, kPostgresOdbc),
+INSTANTIATE_TEST_SUITE_P(Servers, ServerSuite, ::testing::Values(kSqlite, kPostgres, kMariadb, kPostgresOdbc,
+                                           kPostgresDataSource, kMariadbDataSource),
                          [](const ::testing::TestParamInfo<ServerId>& info) {
                            return std::string(kKinds[info.param].name);
                          });
