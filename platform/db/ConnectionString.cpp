@@ -180,11 +180,13 @@ ConnectionFacts ParseConnectionString(
 }
 
 std::string OdbcConnectionString(const ConnectionFacts& f,
-                                 const std::vector<std::string>& installedDrivers) {
+                                 const std::vector<std::string>& installedDrivers,
+                                 const std::string& dataSourceDriver) {
   const bool dsn = ProviderKey(f.provider) == "msdasql";
   std::string odbc, driverName;
   if (dsn) {
     odbc = "DSN=" + OdbcValue(f.dataSource);
+    driverName = dataSourceDriver;
   } else {
     driverName = OdbcDriverFor(TrimBlanks(f.provider), installedDrivers);
     odbc = "DRIVER={" + driverName + "}";
@@ -211,16 +213,6 @@ std::string OdbcConnectionString(const ConnectionFacts& f,
   }
   if (!TrimBlanks(f.additional).empty()) odbc += ";" + f.additional;
   return odbc;
-}
-
-std::string WithDataSourceDefaults(const std::string& odbc, const std::string& driverName) {
-  const Dialect* dialect = DialectOfDriver(driverName);
-  if (!dialect) return odbc;
-  std::string with = odbc;
-  const Attributes named = AttributeList(odbc);
-  for (const OdbcAttribute& a : dialect->odbcDefaults)
-    if (!a.name.empty()) AddDefault(with, named, a);
-  return with;
 }
 
 std::string OdbcDriverFor(const std::string& provider, const std::vector<std::string>& installed) {

@@ -42,15 +42,13 @@ ORLRT_API Attributes AttributeList(const std::string& text);
 std::string ProviderKey(const std::string& provider);
 
 // The ODBC connection string (ANSI) of the facts: a DSN for MSDASQL, else the driver that the
-// provider names or selects, with the values written as that driver reads them.
+// provider names or selects, with the values written as that driver reads them and the
+// attributes its dialect adds. A DSN's driver is `dataSourceDriver` (the data source's, "" when
+// the driver manager knows none); its own entries give way to those attributes, as the driver's
+// defaults do.
 std::string OdbcConnectionString(const ConnectionFacts& facts,
-                                 const std::vector<std::string>& installedDrivers);
-
-// A data source's connection string ("DSN=...") with the attributes that OdbcConnectionString
-// adds for a driver named directly, for the dialect whose own driver `driverName` (the data
-// source's) is: each unless the string names it already. The data source's own entries give
-// way to them, as the driver's defaults do; the caller's Additional does not.
-ORLRT_API std::string WithDataSourceDefaults(const std::string& odbc, const std::string& driverName);
+                                 const std::vector<std::string>& installedDrivers,
+                                 const std::string& dataSourceDriver = {});
 
 // The installed ODBC driver that a provider name selects: the provider itself when a driver of
 // that name is installed, else the first installed driver of the well-known provider's family,

@@ -187,8 +187,10 @@ std::span<const DriverRow* const> Drivers();
 // and the row reaches it through LoadDriverModule("name").
 struct DriverModule {
   std::unique_ptr<DriverConnection> (*open)(const std::string& target, const OpenOptions& options);
-  // The installed ODBC drivers (the ODBC module; null in the others).
-  std::vector<std::string> (*installedOdbcDrivers)();
+  // The installed ODBC drivers, and the driver of a data source (UTF-8 names; "" for none):
+  // the ODBC module's; null in the others.
+  std::vector<std::string> (*installedOdbcDrivers)() = nullptr;
+  std::string (*dataSourceDriver)(const std::string& dataSource) = nullptr;
 };
 
 #define ORLEKIN_DRIVER_MODULE(name) \

@@ -70,13 +70,9 @@ OdbcConnection::OdbcConnection(const std::string& odbc, const OpenOptions& optio
     SQLSetConnectAttrW(
         dbc_.h, SQL_ATTR_LOGIN_TIMEOUT,
         reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(options.connectionTimeout)), 0);
-  std::string driver = OdbcAttribute(odbc, "DRIVER"), attributes = odbc;
-  if (driver.empty()) {
-    driver = DataSourceDriver(env_.h, OdbcAttribute(odbc, "DSN"));
-    attributes = WithDataSourceDefaults(odbc, driver);
-  }
-  std::u16string wide =
-      Utf16(WithDriverLoginTimeout(attributes, driver, options.connectionTimeout));
+  std::string driver = OdbcAttribute(odbc, "DRIVER");
+  if (driver.empty()) driver = DataSourceDriver(env_.h, OdbcAttribute(odbc, "DSN"));
+  std::u16string wide = Utf16(WithDriverLoginTimeout(odbc, driver, options.connectionTimeout));
   SQLSMALLINT outLength = 0;
   const SQLRETURN rc = SQLDriverConnectW(dbc_.h, nullptr, W(wide), SQLSMALLINT(wide.size()),
                                          nullptr, 0, &outLength, SQL_DRIVER_NOPROMPT);
@@ -228,6 +224,11 @@ namespace orlekin::db {
 std::unique_ptr<DriverConnection> OpenOdbc(const std::string& odbcUtf8,
                                            const OpenOptions& options) {
   return std::make_unique<odbc::OdbcConnection>(odbcUtf8, options);
+}
+
+std::string DataSourceDriverName(const std::string& dataSource) {
+  const odbc::Handle env = odbc::NewEnvironment();
+  return odbc::DataSourceDriver(env.h, dataSource);
 }
 
 std::vector<std::string> InstalledOdbcDriverNames() {

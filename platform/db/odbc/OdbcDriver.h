@@ -14,7 +14,8 @@ namespace orlekin::db {
 
 // Connects by `odbcUtf8`, an ODBC connection string in UTF-8.
 std::unique_ptr<DriverConnection> OpenOdbc(const std::string& odbcUtf8, const OpenOptions& options);
-// The drivers that the driver manager lists.
+// The drivers that the driver manager lists, and the driver of a data source ("" for none).
 std::vector<std::string> InstalledOdbcDriverNames();
+std::string DataSourceDriverName(const std::string& dataSource);
 
 }  // namespace orlekin::db

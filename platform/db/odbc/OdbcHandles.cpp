@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "platform/db/odbc/OdbcText.h"
+#include "platform/text/AsciiCase.h"
 
 namespace orlekin::db::odbc {
 
@@ -50,8 +51,10 @@ std::string DataSourceDriver(SQLHENV env, const std::string& dsn) {
       SQL_SUCCEEDED(SQLDataSourcesW(env, direction, name, SQLSMALLINT(std::size(name)), &nameLength,
                                     driver, SQLSMALLINT(std::size(driver)), &driverLength))) {
     direction = SQL_FETCH_NEXT;
-    if (Utf8(reinterpret_cast<char16_t*>(name),
-             std::min<size_t>(nameLength, std::size(name) - 1)) == dsn)
+    // The driver manager finds a data source by its name in any case.
+    if (EqualsIgnoreCase(Utf8(reinterpret_cast<char16_t*>(name),
+                              std::min<size_t>(nameLength, std::size(name) - 1)),
+                         dsn))
       return Utf8(reinterpret_cast<char16_t*>(driver),
                   std::min<size_t>(driverLength, std::size(driver) - 1));
   }

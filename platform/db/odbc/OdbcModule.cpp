@@ -3,6 +3,7 @@
 
 ORLEKIN_DRIVER_MODULE(odbc) {
   static const orlekin::db::DriverModule module{&orlekin::db::OpenOdbc,
-                                                &orlekin::db::InstalledOdbcDriverNames};
+                                                &orlekin::db::InstalledOdbcDriverNames,
+                                                &orlekin::db::DataSourceDriverName};
   return &module;
 }

@@ -10,9 +10,12 @@ namespace {
 
 constexpr std::string_view kModule = "odbc";
 
+// A data source's values are written as its driver reads them, which the driver manager knows.
 std::string OdbcTarget(const ConnectionFacts& f, const std::string&,
                        const std::function<std::vector<std::string>()>& installedDrivers) {
-  return OdbcConnectionString(f, installedDrivers());
+  if (ProviderKey(f.provider) != "msdasql") return OdbcConnectionString(f, installedDrivers());
+  const std::string dataSource = ToAnsi(FromAnsi(f.dataSource), CP_UTF8);
+  return OdbcConnectionString(f, {}, LoadDriverModule(kModule).dataSourceDriver(dataSource));
 }
 
 // The target is in the ANSI code page of the connection string; the driver takes UTF-8.

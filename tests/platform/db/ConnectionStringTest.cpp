@@ -148,6 +148,34 @@ TEST(ConnectionString, ValuesAreWrittenAsEachDriverReadsThem) {
   }
 }
 
+// A data source is written for its driver, as the driver manager names it: its values as that
+// driver reads them (a user name cannot add attributes the PostgreSQL driver would read: another
+// server, to which the password would go) and the attributes of its dialect.
+TEST(ConnectionString, ADataSourceIsWrittenForItsDriver) {
+  ConnectionFacts f;
+  f.provider = "MSDASQL";
+  f.dataSource = "ds";
+  f.userId = "x;Servername=elsewhere;a=";
+  f.password = "pw";
+  EXPECT_THROW(OdbcConnectionString(f, {}, "PostgreSQL Unicode"), DbError);
+  EXPECT_EQ(OdbcConnectionString(f, {}, ""), "DSN=ds;UID={x;Servername=elsewhere;a=};PWD=pw");
+  f.userId = "u";
+  const struct {
+    const char* driver;
+    const char* odbc;
+  } cases[] = {
+      {"PostgreSQL Unicode",
+       "DSN=ds;UID=u;PWD={pw};ByteaAsLongVarBinary=1;BoolsAsChar=0;UseServerSidePrepare=1;"
+       "pqopt={options=-cstandard_conforming_strings=on}"},
+      {"MariaDB Unicode", "DSN=ds;UID=u;PWD=pw;CHARSET=utf8mb4"},
+      {"", "DSN=ds;UID=u;PWD=pw"},  // a data source the driver manager does not know
+  };
+  for (const auto& c : cases) EXPECT_EQ(OdbcConnectionString(f, {}, c.driver), c.odbc) << c.driver;
+  f.additional = "boolsaschar=1";  // the caller's own still wins
+  EXPECT_EQ(OdbcConnectionString(f, {}, "PostgreSQL Unicode").find("BoolsAsChar=0"),
+            std::string::npos);
+}
+
 // A NUL would end a value where the driver reads it (for the native PostgreSQL driver, the rest
 // would become keywords of its own: another host).
 TEST(ConnectionString, MalformedStringsFailWithoutQuotingThem) {
