@@ -149,8 +149,8 @@ TEST(ConnectionString, ValuesAreWrittenAsEachDriverReadsThem) {
 }
 
 // A data source is written for its driver, as the driver manager names it: its values as that
-// driver reads them (a user name cannot add attributes the PostgreSQL driver would read: another
-// server, to which the password would go) and the attributes of its dialect.
+// driver reads them (psqlODBC takes a braced user name with its braces: a name it cannot read is
+// refused before connecting, never sent changed) and the attributes of its dialect.
 TEST(ConnectionString, ADataSourceIsWrittenForItsDriver) {
   ConnectionFacts f;
   f.provider = "MSDASQL";
