@@ -213,12 +213,12 @@ TEST_F(OdbcEdgeValues, Mariadb) {
 }
 
 // A data source of the MariaDB driver reads text as whole as a connection that names the
-// driver, with its character set named there or left to the driver.
+// driver: its own character set gives way to UTF-8, as the driver's default does.
 TEST_F(OdbcEdgeValues, MariadbDataSource) {
   const test::MariadbServer server = test::LoadMariadbServer();
   ASSERT_FALSE(server.port.empty()) << "the MariaDB test server is not running";
   const std::string odbcIni = ::testing::TempDir() + "odbc-edge-" + std::to_string(getpid());
-  for (const char* charset : {"", "CHARSET=utf8mb4\n", "CHARSET=utf8\n"}) {
+  for (const char* charset : {"", "CHARSET=utf8\n", "CHARSET=latin1\n"}) {
     SCOPED_TRACE(charset);
     test::WriteFile(odbcIni, std::string("[edge]\nDriver=MariaDB Unicode\nServer=") + server.host +
                                  "\nPort=" + server.port + "\nDatabase=" + server.database +
