@@ -41,6 +41,10 @@ struct Dialect;
 // has no rules for, whose text is taken as it is.
 ORLRT_API void CheckTextParameter(const Dialect* dialect, size_t index, std::string_view text);
 
+// Text that a driver hands over in a code page (its session's character set) as UTF-8, as the
+// platform converts it: a byte that does not convert becomes '?'; NULs stay.
+ORLRT_API std::string Utf8FromCodePage(std::string_view bytes, unsigned codePage);
+
 struct OpenOptions {
   int connectionTimeout = 15;
   int commandTimeout = 30;

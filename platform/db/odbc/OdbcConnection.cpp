@@ -92,7 +92,7 @@ OdbcConnection::OdbcConnection(const std::string& odbc, const OpenOptions& optio
   if (SQL_SUCCEEDED(SQLGetInfoW(dbc_.h, SQL_DRIVER_NAME, name, sizeof name, &n)))
     numbersAsText_ =
         PostgresDriver() && NameInBuffer(name, n).find("psqlodbcw") != std::string::npos;
-  utf8Text_ = numbersAsText_ && PostgresDriverTextIsUtf8();
+  if (numbersAsText_ && PostgresDriverTextIsUtf8()) textCodePage_ = kUtf8CodePage;
   if (dialect_ && !dialect_->standardLiterals.empty()) {
     try {
       ReadLiteralsAsStandard(dialect_->standardLiterals);
@@ -102,16 +102,36 @@ OdbcConnection::OdbcConnection(const std::string& odbc, const OpenOptions& optio
     }
   }
   if (dialect_ && !dialect_->textCharacterSet.empty())
-    utf8Text_ = SessionTextIsUtf8(dialect_->textCharacterSet);
+    textCodePage_ = SessionTextCodePage(dialect_->textCharacterSet);
 }
 
 // Not asked on Windows, where how the MariaDB and MySQL drivers convert 8-bit text is not tested
 // here: their text is read as UTF-16 there. A session that does not answer keeps that too.
-bool OdbcConnection::SessionTextIsUtf8(std::u16string_view query) {
+unsigned OdbcConnection::SessionTextCodePage(std::u16string_view query) {
 #ifdef _WIN32
   (void)query;
-  return false;
+  return 0;
 #else
+  // The MariaDB and MySQL character sets whose code page the platform converts.
+  static constexpr struct {
+    std::string_view name;
+    unsigned codePage;
+  } kCharacterSets[] = {
+      {"utf8mb4", kUtf8CodePage},
+      {"utf8mb3", kUtf8CodePage},
+      {"utf8", kUtf8CodePage},
+      {"latin1", 1252},
+      {"cp1250", 1250},
+      {"cp1251", 1251},
+      {"cp1256", 1256},
+      {"cp1257", 1257},
+      {"gbk", 936},
+      {"gb2312", 936},
+      {"big5", 950},
+      {"cp932", 932},
+      {"euckr", 949},
+      {"ascii", 20127},
+  };
   Handle st(SQL_HANDLE_STMT, dbc_.h);
   std::u16string sql(query);
   char name[64] = {};
@@ -119,10 +139,12 @@ bool OdbcConnection::SessionTextIsUtf8(std::u16string_view query) {
   if (!SQL_SUCCEEDED(SQLExecDirectW(st.h, W(sql), SQLINTEGER(sql.size()))) ||
       !SQL_SUCCEEDED(SQLFetch(st.h)) ||
       !SQL_SUCCEEDED(SQLGetData(st.h, 1, SQL_C_CHAR, name, sizeof name, &length)) || length <= 0)
-    return false;
-  const std::string_view answer(name, std::min<size_t>(static_cast<size_t>(length), sizeof name - 1));
-  return EqualsIgnoreCase(answer, "utf8mb4") || EqualsIgnoreCase(answer, "utf8") ||
-         EqualsIgnoreCase(answer, "utf8mb3");
+    return 0;
+  const std::string_view answer(name,
+                                std::min<size_t>(static_cast<size_t>(length), sizeof name - 1));
+  for (const auto& set : kCharacterSets)
+    if (EqualsIgnoreCase(answer, set.name)) return set.codePage;
+  return 0;
 #endif
 }
 

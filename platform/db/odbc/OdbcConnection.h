@@ -30,11 +30,13 @@ class OdbcConnection : public DriverConnection {
   // Whether plain numbers are read as their text, which costs less than the driver's own
   // conversion: the PostgreSQL Unicode driver hands their digits over as the server sent them.
   bool NumbersAsText() const { return numbersAsText_; }
-  // Whether text is read as SQL_C_CHAR, which spares the driver's conversion to UTF-16 and ours
-  // back: from that driver where it hands such text over as the UTF-8 it got, and from the
-  // MariaDB and MySQL drivers where the session's character set is UTF-8 (their conversion to
+  // The code page in which text is read as SQL_C_CHAR (kUtf8CodePage: as it comes), or 0 where
+  // it is read as UTF-16: from that driver where it hands such text over as the UTF-8 it got,
+  // which spares its conversion to UTF-16 and ours back; from the MariaDB and MySQL drivers in
+  // their session's character set where the platform converts that one (their conversion to
   // UTF-16 ends a text at a NUL).
-  bool Utf8Text() const { return utf8Text_; }
+  static constexpr unsigned kUtf8CodePage = 65001;
+  unsigned TextCodePage() const { return textCodePage_; }
   const Dialect* ServerDialect() const { return dialect_; }  // nullptr: one without rules
   bool PostgresDriver() const { return dialect_ && dialect_ == DialectNamed("POSTGRESQL"); }
 
@@ -70,8 +72,9 @@ class OdbcConnection : public DriverConnection {
       ThrowDiagnostics(SQL_HANDLE_STMT, st.h, dbc_.h, "setting the session to standard literals");
   }
 
-  // Whether the dialect's textCharacterSet query answers one of UTF-8's names.
-  bool SessionTextIsUtf8(std::u16string_view query);
+  // The code page of the character set that the dialect's textCharacterSet query answers; 0
+  // for one the platform does not convert, or no answer.
+  unsigned SessionTextCodePage(std::u16string_view query);
 
   void End(SQLSMALLINT how) {
     Check(SQLEndTran(SQL_HANDLE_DBC, dbc_.h, how), how == SQL_COMMIT ? "commit" : "rollback");
@@ -83,7 +86,7 @@ class OdbcConnection : public DriverConnection {
   bool connected_ = false;
   const Dialect* dialect_ = nullptr;  // nullptr: a server the layer has no rules for
   bool numbersAsText_ = false;
-  bool utf8Text_ = false;
+  unsigned textCodePage_ = 0;
 };
 
 }  // namespace orlekin::db::odbc

@@ -82,6 +82,7 @@ void OdbcStatement::Describe() {
   SQLSMALLINT count = 0;
   Check(SQLNumResultCols(st_.h, &count), "describing the result");
   firstLong_ = SIZE_MAX;
+  const bool convertText = c_.TextCodePage() && c_.TextCodePage() != OdbcConnection::kUtf8CodePage;
   for (SQLSMALLINT i = 1; i <= count; ++i) {
     SQLWCHAR name[256] = {};
     SQLSMALLINT nameLength, type, digits, nullable;
@@ -143,13 +144,15 @@ void OdbcStatement::Describe() {
         c.bound = false;
         break;
       case FieldType::Memo:
-        c.cType = c_.Utf8Text() ? SQL_C_CHAR : SQL_C_WCHAR;
+        c.cType = c_.TextCodePage() ? SQL_C_CHAR : SQL_C_WCHAR;
+        c.convert = convertText;
         c.bound = false;
         break;
       default:
-        if (c_.Utf8Text()) {
+        if (c_.TextCodePage()) {
           // Room for every character in four bytes, and the terminator.
           c.cType = SQL_C_CHAR;
+          c.convert = convertText;
           c.width = 4 * SQLLEN(f.Size) + 1;
         } else {
           c.cType = SQL_C_WCHAR;
@@ -261,6 +264,7 @@ void OdbcStatement::ReadLong(size_t field) {
     if (rc == SQL_SUCCESS) break;
   }
   if (cType == SQL_C_WCHAR) AppendUtf8(out, wide.data(), wide.size());
+  if (columns_[field].convert) out = Utf8FromCodePage(out, c_.TextCodePage());
 }
 
 template <ValueSink Sink>
@@ -340,7 +344,9 @@ void OdbcStatement::Emit(size_t field, Sink& sink) const {
             (postgres ? " (the PostgreSQL driver's text for infinity or a year past 9999)" : ""));
       return sink.AddInteger(v);
     }
-    return sink.AddBytes(text);
+    if (!c.convert) return sink.AddBytes(text);
+    scratch_ = Utf8FromCodePage(text, c_.TextCodePage());
+    return sink.AddBytes(scratch_);
   }
   scratch_.clear();
   AppendUtf8(scratch_, reinterpret_cast<const char16_t*>(p), size_t(ind) / 2);

@@ -22,6 +22,8 @@ struct Column {
   SQLLEN width = 0;      // bytes per row in the bound buffer
   bool bound = true;     // has a buffer (bound, or filled by SQLGetData)
   bool getData = false;  // buffer filled by SQLGetData after each fetch
+  // 8-bit text in the connection's text code page other than UTF-8: converted as it is read.
+  bool convert = false;
   std::vector<unsigned char> data;
   std::vector<SQLLEN> indicator;
 };

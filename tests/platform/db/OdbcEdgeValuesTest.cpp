@@ -63,12 +63,13 @@ class OdbcEdgeValues : public ::testing::Test {
   }
   // A text parameter holding NUL is stored whole where the server's text holds it, and read back
   // whole, also in several pieces with a character cut at a piece's end; else it is refused as
-  // the server refuses such text. Never cut short at the NUL while the calls succeed.
-  void ExpectNulTextWholeOrRefused(const char* textType, bool refused) {
+  // the server refuses such text. Never cut short at the NUL while the calls succeed. The long
+  // text is of `filler`, a character the session's character set holds.
+  void ExpectNulTextWholeOrRefused(const char* textType, bool refused, const char* filler = "中") {
     Exec("drop table if exists nul_texts");
     Exec(std::string("create table nul_texts(s ") + textType + ")");
     std::string longText("a\0", 2);
-    while (longText.size() < 70000) longText += "中";
+    while (longText.size() < 70000) longText += filler;
     longText += std::string("\0z", 2);
     for (const std::string& text : {std::string("ab\0cd", 5), longText}) {
       SCOPED_TRACE(text.size());
@@ -212,6 +213,23 @@ TEST_F(OdbcEdgeValues, Mariadb) {
   ExpectNulTextWholeOrRefused("mediumtext", false);
 }
 
+// A session in another character set that the caller names reads its text as whole, converted
+// from that set.
+TEST_F(OdbcEdgeValues, MariadbInTheCallersCharacterSet) {
+  const test::MariadbServer server = test::LoadMariadbServer();
+  ASSERT_FALSE(server.port.empty()) << "the MariaDB test server is not running";
+  const struct {
+    const char* charset;
+    const char* filler;
+  } cases[] = {{"latin1", "é"}, {"gbk", "中"}, {"big5", "國"}, {"cp1251", "Ж"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.charset);
+    Connect(server.ConnectionString() + ";CHARSET=" + c.charset);
+    ExpectNulTextWholeOrRefused("mediumtext", false, c.filler);
+    con.Close();
+  }
+}
+
 // A data source of the MariaDB driver reads text as whole as a connection that names the
 // driver: its own character set gives way to UTF-8, as the driver's default does.
 TEST_F(OdbcEdgeValues, MariadbDataSource) {
@@ -221,8 +239,8 @@ TEST_F(OdbcEdgeValues, MariadbDataSource) {
   for (const char* charset : {"", "CHARSET=utf8\n", "CHARSET=latin1\n"}) {
     SCOPED_TRACE(charset);
     test::WriteFile(odbcIni, std::string("[edge]\nDriver=MariaDB Unicode\nServer=") + server.host +
-                                 "\nPort=" + server.port + "\nDatabase=" + server.database +
-                                 "\n" + charset);
+                                 "\nPort=" + server.port + "\nDatabase=" + server.database + "\n" +
+                                 charset);
     ::setenv("ODBCINI", odbcIni.c_str(), 1);
     Connect("Provider=MSDASQL;Data Source=edge;User ID=" + server.user +
             ";Password=" + server.password);
