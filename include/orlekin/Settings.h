@@ -22,7 +22,8 @@
   X(RegistryDir, "ORLEKIN_REGISTRY_DIR", "/var/lib/orlekin/registry", "a directory", false)      \
   X(ProfileDir, "ORLEKIN_PROFILE_DIR", "", "a directory", false)                                \
   X(CodePage, "ORLEKIN_CODEPAGE", "936",                                                        \
-    "a code page number that iconv knows as CP<n> (936, 65001 for UTF-8, 1252, ...)", false)    \
+    "a code page number that glibc iconv converts (936, 65001 for UTF-8, 1252, 28592, ...)",    \
+    false)                                                                                      \
   X(DefaultPassWord, "ORLEKIN_DEFAULT_PASSWORD", "orlekin", "7 characters of UTF-8 text", true) \
   X(CredentialXorKey, "ORLEKIN_CREDENTIAL_XOR_KEY", "0x5A",                                     \
     "a byte, 0 to 255 decimal or 0x00 to 0xFF hex", true)                                       \

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -21,13 +22,21 @@
 
 namespace {
 
+// The code pages that iconv knows by another name than CP<n>.
 std::string IconvName(UINT cp) {
-  switch (cp) {
-    case CP_UTF8: return "UTF-8";
-    case 20127: return "ASCII";
-    case 28591: return "ISO-8859-1";
-    default: return "CP" + std::to_string(cp);
-  }
+  static constexpr struct {
+    UINT codePage;
+    const char* name;
+  } kNamed[] = {
+      {CP_UTF8, "UTF-8"},    {20127, "ASCII"},       {20866, "KOI8-R"},      {21866, "KOI8-U"},
+      {28591, "ISO-8859-1"}, {28592, "ISO-8859-2"},  {28593, "ISO-8859-3"},  {28594, "ISO-8859-4"},
+      {28595, "ISO-8859-5"}, {28596, "ISO-8859-6"},  {28597, "ISO-8859-7"},  {28598, "ISO-8859-8"},
+      {28599, "ISO-8859-9"}, {28603, "ISO-8859-13"}, {28605, "ISO-8859-15"}, {10000, "MACINTOSH"},
+      {51932, "EUC-JP"},     {51949, "EUC-KR"},      {54936, "GB18030"},
+  };
+  for (const auto& named : kNamed)
+    if (named.codePage == cp) return named.name;
+  return "CP" + std::to_string(cp);
 }
 
 UINT Resolve(UINT cp) { return cp == CP_ACP ? GetACP() : cp; }
@@ -57,9 +66,32 @@ iconv_t Converter(UINT cp, bool toWide) {
   return cd;
 }
 
-// Runs iconv over the whole input; each unconvertible unit (of `unit` bytes) becomes `bad`.
+// The bytes 0x80-0x9F (bit b - 0x80) that a code page of the 125x family leaves undefined:
+// Windows reads each as the C1 control of the same value and writes that control back as it,
+// where iconv has no character.
+uint32_t UndefinedControls(UINT cp) {
+  if (cp < 1250 || cp > 1258) return 0;
+  thread_local std::map<UINT, uint32_t> known;
+  if (auto it = known.find(cp); it != known.end()) return it->second;
+  uint32_t mask = 0;
+  if (iconv_t cd = Converter(cp, true); cd != kNoConverter) {
+    for (unsigned b = 0x80; b <= 0x9F; ++b) {
+      char byte = static_cast<char>(b), wide[4];
+      char* src = &byte;
+      char* dst = wide;
+      size_t left = 1, room = sizeof wide;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      if (iconv(cd, &src, &left, &dst, &room) == static_cast<size_t>(-1)) mask |= 1u << (b - 0x80);
+    }
+  }
+  return known.emplace(cp, mask).first->second;
+}
+
+// Runs iconv over the whole input; each unconvertible unit (of `unit` bytes: 1 for bytes, 2 for
+// UTF-16 units) becomes `bad`, but for a byte or unit 0x80-0x9F in `controls`
+// (UndefinedControls), which stands for itself.
 bool ConvertAll(iconv_t cd, const char* in, size_t inLen, size_t unit, const std::string& bad,
-                std::string* out, bool* replaced) {
+                uint32_t controls, std::string* out, bool* replaced) {
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
   out->clear();
   char buf[4096];
@@ -74,10 +106,18 @@ bool ConvertAll(iconv_t cd, const char* in, size_t inLen, size_t unit, const std
     if (errno == E2BIG) continue;
     if (errno != EILSEQ && errno != EINVAL) return false;
     size_t skip = unit < left ? unit : left;
+    const unsigned value = skip == 2 ? static_cast<unsigned char>(src[0]) |
+                                           static_cast<unsigned char>(src[1]) << 8
+                                     : static_cast<unsigned char>(src[0]);
     src += skip;
     left -= skip;
-    out->append(bad);
-    *replaced = true;
+    if (value >= 0x80 && value <= 0x9F && (controls >> (value - 0x80) & 1)) {
+      out->push_back(static_cast<char>(value));
+      if (unit == 1) out->push_back('\0');  // the control as a UTF-16LE unit
+    } else {
+      out->append(bad);
+      *replaced = true;
+    }
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
   char* dst = buf;
@@ -106,7 +146,8 @@ bool DecodeBytes(UINT cp, const char* in, size_t len, std::u16string* out, bool*
   }
   std::string wide;
   *replaced = false;
-  if (!ConvertAll(cd, in, len, 1, std::string("?\0", 2), &wide, replaced)) {
+  if (!ConvertAll(cd, in, len, 1, std::string("?\0", 2), UndefinedControls(page), &wide,
+                  replaced)) {
     SetLastError(ERROR_NO_UNICODE_TRANSLATION);
     return false;
   }
@@ -133,7 +174,8 @@ bool EncodeUnits(UINT cp, const OLECHAR* in, size_t len, const std::string& bad,
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
-  if (!ConvertAll(cd, reinterpret_cast<const char*>(in), len * 2, 2, bad, out, replaced)) {
+  if (!ConvertAll(cd, reinterpret_cast<const char*>(in), len * 2, 2, bad, UndefinedControls(page),
+                  out, replaced)) {
     SetLastError(ERROR_NO_UNICODE_TRANSLATION);
     return false;
   }

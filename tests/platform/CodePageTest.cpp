@@ -157,6 +157,29 @@ TEST(CodePage, StrictReadingOfCodePage936RefusesWhatIsNoCharacter) {
   EXPECT_EQ(std::u16string(units, 2), u"中€");
 }
 
+// As the system reads them: the bytes a 125x code page leaves undefined stand for the C1
+// controls of the same value (and back), and the ISO and KOI8 code pages by their numbers.
+TEST(CodePage, OtherCodePagesAsTheSystemConvertsThem) {
+  const struct {
+    UINT codePage;
+    std::string_view bytes;
+    std::u16string_view text;
+  } cases[] = {
+      {1252, "\x81\x8D\x8F\x90\x9D\x80", u"\u0081\u008D\u008F\u0090\u009D€"},
+      {1250, "\x81\x83\x88\x90\x98\x8A", u"\u0081\u0083\u0088\u0090\u0098Š"},
+      {1251, "\x98\xC6", u"\u0098Ж"},
+      {28592, "\xA1\xA3", u"ĄŁ"},
+      {20866, "\xE1\xC1", u"Аа"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.codePage);
+    EXPECT_EQ(orlekin::FromAnsi(c.bytes, c.codePage), c.text);
+    EXPECT_EQ(orlekin::ToAnsi(c.text, c.codePage), c.bytes);
+  }
+  // A control whose byte stands for a character of the code page has no byte of its own.
+  EXPECT_EQ(orlekin::ToAnsi(u"\u0080", 1252), "?");
+}
+
 TEST(CodePage, TheSettingChoosesTheAnsiCodePage) {
   ::setenv("ORLEKIN_CODEPAGE", "65001", 1);
   EXPECT_EQ(orlekin::ToAnsi(u"é"), "\xC3\xA9");
@@ -180,7 +203,8 @@ TEST(CodePage, AnUnusableSettingFailsInsteadOfFallingBack) {
     } catch (const std::runtime_error& e) {
       EXPECT_EQ(std::string(e.what()), std::string("setting ORLEKIN_CODEPAGE=\"") + value +
                                            "\" is not usable: it takes a code page number that "
-                                           "iconv knows as CP<n> (936, 65001 for UTF-8, 1252, ...)");
+                                           "glibc iconv converts (936, 65001 for UTF-8, 1252, "
+                                           "28592, ...)");
     }
   }
   ::setenv("ORLEKIN_CODEPAGE", "1252", 1);

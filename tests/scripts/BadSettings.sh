@@ -20,9 +20,9 @@ check() {
   fi
 }
 check ORLEKIN_CODEPAGE=abc 'call f UserID' \
-  'ERROR: setting ORLEKIN_CODEPAGE="abc" is not usable: it takes a code page number that iconv knows as CP<n> (936, 65001 for UTF-8, 1252, ...)'
+  'ERROR: setting ORLEKIN_CODEPAGE="abc" is not usable: it takes a code page number that glibc iconv converts (936, 65001 for UTF-8, 1252, 28592, ...)'
 check ORLEKIN_CODEPAGE=12345 'call f UserID' \
-  'ERROR: setting ORLEKIN_CODEPAGE="12345" is not usable: it takes a code page number that iconv knows as CP<n> (936, 65001 for UTF-8, 1252, ...)'
+  'ERROR: setting ORLEKIN_CODEPAGE="12345" is not usable: it takes a code page number that glibc iconv converts (936, 65001 for UTF-8, 1252, 28592, ...)'
 check ORLEKIN_UI=../curses 'call f Alert "x"' \
   "ERROR: the message box could not be shown: setting ORLEKIN_UI=\"../curses\" is not usable: it takes headless, or the name of a UI module beside the runtime (liborlekinrt-<name>.so), such as fltk: letters a-z, digits, '_' and '-'"
 check ORLEKIN_HELP_VIEWER=' ' "call f OpenHelp \"$work/Help.chm\" \"\"" \

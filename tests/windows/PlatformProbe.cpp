@@ -574,6 +574,33 @@ void ProbeUtf8() {
   }
 }
 
+// The upper half of single-byte code pages that a server's character set may be, each byte
+// decoded and written back.
+void ProbeOtherCodePages() {
+  for (UINT cp : {1250u, 1251u, 1252u, 1256u, 866u, 850u, 852u, 20866u, 28591u, 28592u, 28599u,
+                  28603u, 28605u}) {
+    for (int first = 0x80; first < 0x100; first += 16) {
+      std::string row;
+      for (int b = first; b < first + 16; ++b) {
+        char byte = static_cast<char>(b), back[4] = {};
+        OLECHAR wide[4] = {};
+        int n = MultiByteToWideChar(cp, 0, &byte, 1, wide, 4);
+        int m = n > 0 ? WideCharToMultiByte(cp, 0, wide, n, back, sizeof back, nullptr, nullptr) : 0;
+        row += " " + Units(wide, n) + (m == 1 && back[0] == byte ? "" : "!");
+      }
+      std::printf("cp%u.single %02X:%s\n", cp, first, row.c_str());
+    }
+    // The C1 controls written in the code page.
+    std::string controls;
+    for (OLECHAR unit = 0x80; unit <= 0x9F; ++unit) {
+      char out[4] = {};
+      int n = WideCharToMultiByte(cp, 0, &unit, 1, out, sizeof out, nullptr, nullptr);
+      controls += " " + Escaped(std::string_view(out, n > 0 ? n : 0));
+    }
+    std::printf("cp%u.controls:%s\n", cp, controls.c_str());
+  }
+}
+
 void ProbeCodePage() {
   for (int single = 0; single < 256; single += 16) {
     std::string row;
@@ -676,6 +703,7 @@ void ProbeCodePage() {
   n = MultiByteToWideChar(936, 0, "\xD6\xD0\xCE\xC4", -1, nullptr, 0);
   std::printf("cp936.measure-terminated -> %d\n", n);
   ProbeUtf8();
+  ProbeOtherCodePages();
 }
 
 // ---- BSTR lengths

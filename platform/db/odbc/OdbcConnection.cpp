@@ -112,7 +112,8 @@ unsigned OdbcConnection::SessionTextCodePage(std::u16string_view query) {
   (void)query;
   return 0;
 #else
-  // The MariaDB and MySQL character sets whose code page the platform converts.
+  // The MariaDB and MySQL character sets that a code page of the platform converts as the
+  // server writes them (checked against the system's answers by the platform probe).
   static constexpr struct {
     std::string_view name;
     unsigned codePage;
@@ -124,12 +125,15 @@ unsigned OdbcConnection::SessionTextCodePage(std::u16string_view query) {
       {"cp1250", 1250},
       {"cp1251", 1251},
       {"cp1256", 1256},
-      {"cp1257", 1257},
+      {"latin2", 28592},
+      {"latin5", 28599},
+      {"latin7", 28603},
+      {"koi8r", 20866},
+      {"cp866", 866},
+      {"cp852", 852},
+      {"cp850", 850},
       {"gbk", 936},
       {"gb2312", 936},
-      {"big5", 950},
-      {"cp932", 932},
-      {"euckr", 949},
       {"ascii", 20127},
   };
   Handle st(SQL_HANDLE_STMT, dbc_.h);

@@ -221,7 +221,7 @@ TEST_F(OdbcEdgeValues, MariadbInTheCallersCharacterSet) {
   const struct {
     const char* charset;
     const char* filler;
-  } cases[] = {{"latin1", "é"}, {"gbk", "中"}, {"big5", "國"}, {"cp1251", "Ж"}};
+  } cases[] = {{"latin1", "é"}, {"gbk", "中"}, {"cp1251", "Ж"}, {"latin2", "Ł"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.charset);
     Connect(server.ConnectionString() + ";CHARSET=" + c.charset);
