@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -85,10 +86,10 @@ const MariadbServer& Mariadb() {
 }
 
 // The data sources "pg", "maria" and their unreachable "-dead" twins, in an odbc.ini of the
-// test's own that the driver manager reads (ODBCINI).
-void WriteDataSources() {
-  static const bool written = [] {
-    const std::string file = ::testing::TempDir() + "suite-odbc-" + std::to_string(getpid());
+// test's own that the driver manager reads (ODBCINI), removed when the test program ends.
+struct DataSources {
+  std::string file = ::testing::TempDir() + "suite-odbc-" + std::to_string(getpid());
+  DataSources() {
     std::string ini;
     for (bool dead : {false, true}) {
       const std::string suffix = dead ? "-dead" : "";
@@ -99,10 +100,11 @@ void WriteDataSources() {
     }
     WriteFile(file, ini);
     ::setenv("ODBCINI", file.c_str(), 1);
-    return true;
-  }();
-  (void)written;
-}
+  }
+  ~DataSources() { std::remove(file.c_str()); }
+};
+
+void WriteDataSources() { static const DataSources written; }
 
 // PostgreSQL through the driver that `provider` selects, or (none) through the data source.
 ServerKind PostgresKind(ServerId id, const char* name, const char* provider) {
@@ -612,7 +614,8 @@ TEST_P(ServerSuite, ACodeSearchFindsTheCodeAsALiteral) {
   cs->close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, ServerSuite, ::testing::Values(kSqlite, kPostgres, kMariadb, kPostgresOdbc,
+INSTANTIATE_TEST_SUITE_P(Servers, ServerSuite,
+                         ::testing::Values(kSqlite, kPostgres, kMariadb, kPostgresOdbc,
                                            kPostgresDataSource, kMariadbDataSource),
                          [](const ::testing::TestParamInfo<ServerId>& info) {
                            return std::string(kKinds[info.param].name);
