@@ -71,8 +71,9 @@ struct Dialect {
   // one and store the rest cut off: such a text parameter is refused (CheckTextParameter).
   bool textHoldsNul = true;
   // Asked when an ODBC connection opens: the session's character set for the text it hands
-  // over. Where that is UTF-8, the driver's 8-bit text is that UTF-8, however the connection
-  // came to it (its CHARSET attribute, a data source's, the driver's default).
+  // over, however the connection came to it (its CHARSET attribute, a data source's, the
+  // driver's default). The driver's 8-bit text is read in that set where the platform converts
+  // it (OdbcConnection::TextCodePage).
   std::u16string_view textCharacterSet = {};
 };
 

@@ -42,7 +42,8 @@ struct Dialect;
 ORLRT_API void CheckTextParameter(const Dialect* dialect, size_t index, std::string_view text);
 
 // Text that a driver hands over in a code page (its session's character set) as UTF-8, as the
-// platform converts it: a byte that does not convert becomes '?'; NULs stay.
+// platform converts it: a byte that does not convert becomes '?'; NULs stay. Throws DbError for
+// a code page the system cannot convert.
 ORLRT_API std::string Utf8FromCodePage(std::string_view bytes, unsigned codePage);
 
 struct OpenOptions {

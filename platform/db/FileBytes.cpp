@@ -1,24 +1,23 @@
 #include "platform/db/FileBytes.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
 #include "orlekin/Db.h"
+#include "orlekin/Files.h"
 
 namespace orlekin::db {
 namespace {
 
 #ifdef _WIN32
-// Bytes as they are, without line-end translation; the 64-bit size of files past 2 GiB.
-constexpr int kReadOnly = O_RDONLY | O_BINARY;
+// The 64-bit size of files past 2 GiB.
 using FileStatus = struct _stat64;
 int StatusOf(int fd, FileStatus* st) { return _fstat64(fd, st); }
 #else
-constexpr int kReadOnly = O_RDONLY | O_CLOEXEC;
 using FileStatus = struct stat;
 int StatusOf(int fd, FileStatus* st) { return ::fstat(fd, st); }
 #endif
@@ -27,12 +26,22 @@ int StatusOf(int fd, FileStatus* st) { return ::fstat(fd, st); }
   throw DbError("cannot read the file " + path + ": " + std::strerror(errno));
 }
 
+// Opened as the runtime opens a regular file (Files.h): never a device or FIFO, not even one
+// swapped in for the file since it was checked, so reading it cannot block.
+int OpenRegular(const std::string& path) {
+  int fd;
+  try {
+    fd = OpenRegularFile(path);
+  } catch (const std::runtime_error& e) {
+    throw DbError(e.what());
+  }
+  if (fd < 0) throw DbError("cannot read the file " + path + ": " + std::strerror(ENOENT));
+  return fd;
+}
+
 }  // namespace
 
-FilePieces::FilePieces(const std::string& osPath)
-    : path_(osPath), fd_(::open(osPath.c_str(), kReadOnly)) {
-  if (fd_ < 0) FailReading(path_);
-}
+FilePieces::FilePieces(const std::string& osPath) : path_(osPath), fd_(OpenRegular(osPath)) {}
 
 FilePieces::~FilePieces() { ::close(fd_); }
 

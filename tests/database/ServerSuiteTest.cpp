@@ -115,7 +115,8 @@ ServerKind PostgresKind(ServerId id, const char* name, const char* provider) {
             const PostgresServer& s = Postgres();
             if (!provider) {
               WriteDataSources();
-              return DataSourceConnect("postgresql", reachable ? "pg" : "pg-dead", s.user,
+              // Named in another case than odbc.ini's, as the driver manager finds it too.
+              return DataSourceConnect("postgresql", reachable ? "Pg" : "Pg-dead", s.user,
                                        s.password, s.database);
             }
             return ServerConnect("postgresql", provider, s.host, reachable ? s.port : kDeadPort,

@@ -214,12 +214,15 @@ int64_t OdbcConnection::ExecuteEdit(const std::string& text, const std::vector<P
   if (!SQL_SUCCEEDED(SQLPrepareW(st.h, W(wide), SQLINTEGER(wide.size()))))
     fail("preparing the statement");
   ParamBuffers buffers(values.size(), dialect_);
+  // Each file is opened once: its size is bound, and its bytes are sent when the driver asks.
+  std::vector<std::unique_ptr<FilePieces>> files(values.size());
   for (size_t i = 0; i < values.size(); ++i) {
     if (values[i].filePath.empty()) {
       buffers.Bind(st.h, i, values[i].value, FieldType::String, ParamDirection::Input, 0, check);
       continue;
     }
-    buffers.BindFile(st.h, i, SQLLEN(FilePieces(values[i].filePath).Size()), check);
+    files[i] = std::make_unique<FilePieces>(values[i].filePath);
+    buffers.BindFile(st.h, i, SQLLEN(files[i]->Size()), check);
   }
   SQLRETURN rc = SQLExecute(st.h);
   std::vector<char> piece(kLongPiece);
@@ -227,8 +230,7 @@ int64_t OdbcConnection::ExecuteEdit(const std::string& text, const std::vector<P
     SQLPOINTER token = nullptr;
     rc = SQLParamData(st.h, &token);
     if (rc != SQL_NEED_DATA) break;
-    const std::string& path = values[reinterpret_cast<uintptr_t>(token) - 1].filePath;
-    FilePieces file(path);
+    FilePieces& file = *files[reinterpret_cast<uintptr_t>(token) - 1];
     bool sent = false;
     while (const size_t n = file.Read(piece.data(), kLongPiece)) {
       if (!SQL_SUCCEEDED(SQLPutData(st.h, piece.data(), SQLLEN(n)))) fail("sending a file");

@@ -51,7 +51,8 @@ ParamValues::ParamValues(const std::vector<FieldValue>& values,
           formats_[i] = 1;
         } else {
           // libpq would end the value at a NUL.
-          CheckTextParameter(DialectNamed(std::string_view("POSTGRESQL")), i, t);
+          static const Dialect* const kPostgres = DialectNamed(std::string_view("POSTGRESQL"));
+          CheckTextParameter(kPostgres, i, t);
         }
     }
     if (t.size() > static_cast<size_t>(std::numeric_limits<int>::max()))

@@ -59,10 +59,13 @@ template <ValueSink Sink>
         return sink.AddBytes(text);
       }
       if (kind == SQLITE_FLOAT && f.Scale > 0) {
-        // Fixed notation in any locale; a double's whole part has up to 309 digits.
-        std::string text(312 + static_cast<size_t>(f.Scale), '\0');
+        // Fixed notation in any locale; a double's whole part has up to 309 digits, its exact
+        // fraction up to 1074 (past them come only zeros: a declared scale of any size costs
+        // no more).
+        const int scale = std::min(f.Scale, 1074);
+        std::string text(312 + static_cast<size_t>(scale), '\0');
         auto r = std::to_chars(text.data(), text.data() + text.size(), sqlite3_value_double(value),
-                               std::chars_format::fixed, f.Scale);
+                               std::chars_format::fixed, scale);
         text.resize(static_cast<size_t>(r.ptr - text.data()));
         return sink.AddBytes(text);
       }

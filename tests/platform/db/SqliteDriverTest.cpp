@@ -69,6 +69,15 @@ TEST_F(SqliteDriver, DecimalTextShowsTheColumnsScale) {
   EXPECT_EQ(p->Value(2, 0), FieldValue(std::string("4.50")));
   EXPECT_EQ(p->Value(0, 1), FieldValue(std::string("6")));
   EXPECT_EQ(p->Value(1, 1), FieldValue(std::string("4.5")));
+  // A declared scale of any size (the schema is the file's) shows the double's every digit.
+  Exec("create table w(n numeric(10, 2147483647)); insert into w values(4.5), (5e-324)");
+  p = OpenPacket(q, "select n from w");
+  ASSERT_EQ(p->RowCount(), 2u);
+  const std::string small = FieldText(p->Fields()[0], p->Value(1, 0));
+  EXPECT_EQ(FieldText(p->Fields()[0], p->Value(0, 0)), "4.5" + std::string(1073, '0'));
+  EXPECT_EQ(small.size(), 2u + 1074u);
+  EXPECT_EQ(small.substr(0, 7), "0.00000");
+  EXPECT_EQ(small.substr(small.size() - 6), "265625");  // 2^-1074 exactly: 4.94...265625e-324
 }
 
 TEST_F(SqliteDriver, ExpressionColumnsTakeTheFirstRowsKind) {
@@ -517,6 +526,13 @@ TEST_F(SqliteEdit, BadFilesAndFormsFailNamingWhatIsWrong) {
   }
   EXPECT_NE(ErrorOf([&] { q.SetFieldFromFile("nosuch", fifo); }).find("no field nosuch"),
             std::string::npos);
+  // A FIFO put in the file's place after it was named fails the write; it never waits for a
+  // writer that does not come.
+  const std::string file = (dir.Path() / "f.bin").string();
+  test::WriteFile(file, "abc");
+  q.SetFieldFromFile("data", file);
+  ASSERT_EQ(::rename(fifo.c_str(), file.c_str()), 0);
+  EXPECT_NE(ErrorOf([&] { q.Post(); }).find("not a regular file"), std::string::npos);
   q.SetSQL("select data from files");
   q.Open();
   EXPECT_NE(ErrorOf([&] { q.Edit(); }).find("only a statement of the form"), std::string::npos);
