@@ -126,7 +126,7 @@ void HostDirectoryIsCurrentDirectory() {
   free(cwd);
 }
 
-int main(int argc, char** argv) {
+static int Main(int argc, char** argv) {
   if (argc < 2) return Usage();
   HostDirectoryIsCurrentDirectory();
   std::string verb = argv[1];
@@ -174,4 +174,12 @@ int main(int argc, char** argv) {
   const int status = runner.Run(in);
   std::fclose(in);
   return status;
+}
+
+// Output that did not reach its file (a full disk, a closed pipe) fails the run.
+int main(int argc, char** argv) {
+  const int status = Main(argc, argv);
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  orlekin::host::Write(stderr, "orlekin: cannot write the output\n");
+  return status ? status : 1;
 }
