@@ -32,6 +32,9 @@ printf 'call\ncall f X\n' | "$tool" run --strict > /dev/null; status=$?
 [ $status = 2 ] || fail "strict run exited $status after a syntax error, not 2"
 "$tool" run --bogus "$work/s.orl" > /dev/null 2>&1; status=$?
 [ $status = 1 ] || fail "an unknown option exited $status, not the usage status 1"
+"$tool" run "$work" > /dev/null 2> "$work/err"; status=$?
+[ $status = 1 ] && grep -q "cannot read $work" "$work/err" ||
+  fail "a directory as the script exited $status: $(cat "$work/err")"
 "$tool" run "$work/s.orl" > /dev/full 2> "$work/err"; status=$?
 [ $status = 1 ] && grep -q "cannot write the output" "$work/err" ||
   fail "output lost to a full disk exited $status: $(cat "$work/err")"

@@ -172,8 +172,11 @@ static int Main(int argc, char** argv) {
     return 1;
   }
   const int status = runner.Run(in);
+  const bool unread = std::ferror(in);  // a directory, or a read that failed part-way
   std::fclose(in);
-  return status;
+  if (!unread) return status;
+  orlekin::host::Write(stderr, "orlekin: cannot read " + file + "\n");
+  return 1;
 }
 
 // Output that did not reach its file (a full disk, a closed pipe) fails the run.
