@@ -35,7 +35,9 @@ printf 'call\ncall f X\n' | "$tool" run --strict > /dev/null; status=$?
 "$tool" run "$work" > /dev/null 2> "$work/err"; status=$?
 [ $status = 1 ] && grep -q "cannot read $work" "$work/err" ||
   fail "a directory as the script exited $status: $(cat "$work/err")"
-"$tool" run "$work/s.orl" > /dev/full 2> "$work/err"; status=$?
-[ $status = 1 ] && grep -q "cannot write the output" "$work/err" ||
-  fail "output lost to a full disk exited $status: $(cat "$work/err")"
+if [ -c /dev/full ]; then  # the device of a full disk, where the system has it
+  "$tool" run "$work/s.orl" > /dev/full 2> "$work/err"; status=$?
+  [ $status = 1 ] && grep -q "cannot write the output" "$work/err" ||
+    fail "output lost to a full disk exited $status: $(cat "$work/err")"
+fi
 echo "echo and strict ok"
